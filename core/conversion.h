@@ -1,0 +1,80 @@
+// Conversion state, the seven modes, and the frame every conversion runs through.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace zarvo {
+
+// Stored and persisted as 0 to 6. A setting edited from outside can leave a
+// larger number here; no mapping rule exists for it (see convertFromSnes).
+enum MapType : std::int32_t {
+    LoRom00 = 0,
+    LoRom80 = 1,
+    HiRom = 2,
+    ExLoRom = 3,
+    ExHiRom = 4,
+    ZsnesRam = 5,
+    ZsnesVram = 6,
+};
+inline constexpr int kMapTypeCount = 7;
+
+enum LayoutMode : std::int32_t {
+    SmallMode = 0,
+    MediumMode = 1,
+    LargeMode = 2,
+    ExpandedMode = 3,
+};
+
+// Stored into snesValue or pcValue it stands for "no value": no parsed number
+// can equal it, so the next conversion from that side always runs.
+inline constexpr std::uint32_t kNoValue = 0xFFFFFFFFu;
+
+// The field reads at most this many characters (a 19-byte buffer with its NUL).
+inline constexpr std::size_t kFieldTextMax = 18;
+
+struct ConversionState {
+    MapType mapType = LoRom00;
+    bool copierHeader = true;
+    bool formatResults = true;
+    bool topMost = true;
+    bool pcOnLeft = false;
+    std::int32_t lastEditedPc = 0;  // 0 or 1
+    LayoutMode layoutMode = ExpandedMode;
+    std::int32_t windowX = -1;
+    std::int32_t windowY = -1;
+    std::uint32_t snesValue = 0;
+    std::uint32_t pcValue = 0;
+    char lastConversionText[256] = {};  // NUL-terminated; the window stores at most 18 characters
+};
+
+enum class Direction { SnesToPc, PcToSnes };
+
+// Fixed-size texts so a conversion never allocates. Every text is NUL-terminated.
+struct ConversionResult {
+    Direction direction = Direction::SnesToPc;
+    char oppositeFieldText[16] = {};
+    char snesPanelText[40] = {};
+    char pcPanelText[40] = {};
+    char arrowText[2] = {};
+};
+
+// The one parser of field texts: the first 18 characters count, non-hex characters
+// are dropped and at most six digits are taken. Never above $FFFFFF.
+std::uint32_t parseFieldValue(std::string_view text);
+
+// "%06X", or "$%02X:%04X" when formatResults is set. out must hold 16 bytes.
+void formatFieldValue(char* out, std::uint32_t value, bool formatResults);
+
+// "label\r\n$%02X:%04X". out must hold 40 bytes.
+void formatPanelText(char* out, std::string_view label, std::uint32_t value);
+
+// Nothing when the parsed value equals the stored one.
+std::optional<ConversionResult> convertFromSnes(ConversionState& state, std::string_view snesText);
+std::optional<ConversionResult> convertFromPc(ConversionState& state, std::string_view pcText);
+
+// Runs the last conversion again from the side edited last; always gives a result.
+ConversionResult reconvert(ConversionState& state, std::string_view snesText, std::string_view pcText);
+
+}  // namespace zarvo

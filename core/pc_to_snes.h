@@ -1,0 +1,13 @@
+// The PC-to-SNES direction: a ROM file offset or savestate offset to its SNES address.
+#pragma once
+
+#include <cstdint>
+
+#include "core/snes_to_pc.h"
+
+namespace zarvo {
+
+// The whole PC-to-SNES rule of a mode. pcValue in the outcome is the offset as given.
+MappingOutcome mapPcToSnes(std::uint32_t pcValue, MapType mapType, bool copierHeader);
+
+}  // namespace zarvo
