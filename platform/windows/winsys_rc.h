@@ -1,0 +1,2 @@
+// Resource-compiler constants on Windows.
+#include <winresrc.h>
