@@ -1,0 +1,265 @@
+// The ROM file layer on real files: word reads, short files, paths that are no readable file.
+#include "rom/detect.h"
+#include "rom/rom_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class romFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        dir = fs::temp_directory_path() / ("zarvo-rom-test-" + std::to_string(random()) + std::to_string(random()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        closeRomFile();
+        std::error_code ignored;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+        for (const auto& entry : fs::recursive_directory_iterator(dir, ignored)) {
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+        fs::remove_all(dir, ignored);
+    }
+
+    fs::path write(const fs::path& path, const std::vector<std::uint8_t>& content) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+        return path;
+    }
+    // A file of the given size filled with one byte, with internal headers put into it.
+    struct Header {
+        std::uint32_t base;
+        std::uint8_t mapMode;
+    };
+    fs::path writeImage(const char* name, std::uint32_t size, std::uint8_t fill, std::vector<Header> headers) {
+        std::vector<std::uint8_t> image(size, fill);
+        for (const Header& header : headers) {
+            image[header.base + 0x15] = header.mapMode;
+            image[header.base + 0x1C] = 0xC3;  // checksum complement $A5C3
+            image[header.base + 0x1D] = 0xA5;
+            image[header.base + 0x1E] = 0x3C;  // checksum $5A3C
+            image[header.base + 0x1F] = 0x5A;
+        }
+        return write(dir / name, image);
+    }
+
+    fs::path dir;
+};
+
+TEST_F(romFile, readsLittleEndianWordsWithMissingBytesAsZero) {
+    const fs::path path = write(dir / "five.bin", {0x34, 0x12, 0x78, 0x56, 0x9A});
+    ASSERT_TRUE(openRomFile(path.string().c_str()));
+    EXPECT_EQ(romFileSize(), 5u);
+    struct Read {
+        std::uint32_t offset;
+        std::uint16_t word;
+    };
+    // In this order: a read past the end must not spoil the reads after it.
+    const Read reads[] = {{0, 0x1234}, {1, 0x7812}, {4, 0x009A}, {5, 0}, {2, 0x5678},
+                          {0x7FDC, 0}, {0xFFFFFFFF, 0}, {3, 0x9A56}};
+    for (const Read& read : reads) EXPECT_EQ(readRomWord(read.offset), read.word) << read.offset;
+    EXPECT_TRUE(closeRomFile());
+    EXPECT_FALSE(closeRomFile());
+    EXPECT_EQ(romFileSize(), 0u);
+    EXPECT_EQ(readRomWord(0), 0u);
+}
+
+TEST_F(romFile, openingClosesTheFileOpenBefore) {
+    const fs::path first = write(dir / "first.bin", {0x11, 0x11});
+    const fs::path second = write(dir / "second.bin", {0x22, 0x22, 0x22});
+    ASSERT_TRUE(openRomFile(first.string().c_str()));
+    ASSERT_TRUE(openRomFile(second.string().c_str()));
+    EXPECT_EQ(readRomWord(0), 0x2222u);
+    EXPECT_EQ(romFileSize(), 3u);
+    EXPECT_FALSE(openRomFile((dir / "missing.bin").string().c_str()));
+    EXPECT_EQ(readRomWord(0), 0u);
+    EXPECT_FALSE(closeRomFile());
+}
+
+TEST_F(romFile, detectsThroughTheFileLayerWhateverTheSize) {
+    struct Case {
+        const char* name;
+        std::uint32_t size;
+        std::uint8_t fill;
+        std::vector<Header> headers;
+        bool copierHeader;
+        std::optional<MapType> mapType;
+    };
+    const Case cases[] = {
+        {"empty", 0, 0xFF, {}, false, std::nullopt},
+        {"one byte", 1, 0xFF, {}, false, std::nullopt},
+        // $7FDC has bit 9 set, so these two count as headed as well.
+        {"ends before the LoROM checksums", 0x7FDC, 0xFF, {}, true, std::nullopt},
+        {"ends one byte into the LoROM complement", 0x7FDD, 0xFF, {}, true, std::nullopt},
+        {"exactly $8000 bytes", 0x8000, 0x00, {{0x7FC0, 0x20}}, false, LoRom00},
+        {"exactly $10000 bytes, HiROM header", 0x10000, 0x00, {{0xFFC0, 0x21}}, false, HiRom},
+        {"copier header with nothing behind it", 0x200, 0xFF, {}, true, std::nullopt},
+        {"copier header then a LoROM bank", 0x8200, 0x00, {{0x81C0, 0x30}}, true, LoRom80},
+        {"4 MiB behind a copier header", 0x400200, 0x00, {{0x101C0, 0x31}}, true, HiRom},
+        {"6 MiB", 0x600000, 0x00, {{0x7FC0, 0x30}}, false, ExLoRom},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = writeImage(c.name, c.size, c.fill, c.headers);
+        ASSERT_TRUE(openRomFile(path.string().c_str())) << c.name;
+        EXPECT_EQ(romFileSize(), c.size) << c.name;
+        const DetectionResult result = detectOpenRom();
+        EXPECT_EQ(result.copierHeader, c.copierHeader) << c.name;
+        EXPECT_EQ(result.mapType, c.mapType) << c.name;
+        EXPECT_TRUE(closeRomFile()) << c.name;
+    }
+}
+
+TEST_F(romFile, onlyReadableRegularFilesOpen) {
+    const fs::path rom = write(dir / "rom.smc", {0xCD, 0xAB});
+    struct Case {
+        const char* what;
+        std::function<std::string()> makePath;
+        bool opens;
+    };
+    std::vector<Case> cases = {
+        {"a regular file", [&] { return rom.string(); }, true},
+        {"a directory", [&] { return dir.string(); }, false},
+        {"a missing file", [&] { return (dir / "missing.smc").string(); }, false},
+        {"a file removed after it was chosen",
+         [&] {
+             const fs::path gone = write(dir / "gone.smc", {1, 2});
+             fs::remove(gone);
+             return gone.string();
+         },
+         false},
+        {"a file taken for a directory", [&] { return (rom / "inner.smc").string(); }, false},
+        {"an empty path", [] { return std::string(); }, false},
+    };
+#ifndef _WIN32
+    cases.push_back({"a FIFO",
+                     [&] {
+                         const fs::path fifo = dir / "fifo.smc";
+                         EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+                         return fifo.string();
+                     },
+                     false});
+    cases.push_back({"a character device", [] { return std::string("/dev/zero"); }, false});
+    cases.push_back({"a symbolic link to a ROM",
+                     [&] {
+                         fs::create_symlink(rom, dir / "link.smc");
+                         return (dir / "link.smc").string();
+                     },
+                     true});
+    cases.push_back({"a symbolic-link loop",
+                     [&] {
+                         fs::create_symlink(dir / "loop-b", dir / "loop-a");
+                         fs::create_symlink(dir / "loop-a", dir / "loop-b");
+                         return (dir / "loop-a").string();
+                     },
+                     false});
+    cases.push_back({"a dangling symbolic link",
+                     [&] {
+                         fs::create_symlink(dir / "nowhere", dir / "dangling.smc");
+                         return (dir / "dangling.smc").string();
+                     },
+                     false});
+#else
+    cases.push_back({"a device", [] { return std::string("NUL"); }, false});
+    cases.push_back({"the console", [] { return std::string("CON"); }, false});
+#endif
+    for (const Case& c : cases) {
+        const std::string path = c.makePath();
+        EXPECT_EQ(openRomFile(path.c_str()), c.opens) << c.what;
+        if (c.opens) {
+            EXPECT_EQ(readRomWord(0), 0xABCDu) << c.what;
+        }
+        EXPECT_EQ(closeRomFile(), c.opens) << c.what;
+    }
+    EXPECT_FALSE(openRomFile(nullptr));
+}
+
+TEST_F(romFile, fileWithoutReadPermissionCannotBeOpened) {
+#ifdef _WIN32
+    GTEST_SKIP() << "read permission is a POSIX file mode";
+#else
+    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    const fs::path path = write(dir / "locked.smc", {1, 2});
+    fs::permissions(path, fs::perms::none);
+    EXPECT_FALSE(openRomFile(path.string().c_str()));
+    EXPECT_FALSE(closeRomFile());
+#endif
+}
+
+#ifndef _WIN32
+// Nested directories under base, so the whole path has exactly length characters.
+fs::path pathOfLength(const fs::path& base, std::size_t length) {
+    std::string path = base.string();
+    while (length - path.size() > 201) {
+        path += '/' + std::string(199, 'd');
+        fs::create_directory(path);
+    }
+    path += '/' + std::string(length - path.size() - 1, 'f');
+    return path;
+}
+#endif
+
+TEST_F(romFile, longPathsAreOpenedWholeOrNotAtAll) {
+#ifdef _WIN32
+    GTEST_SKIP() << "path limits differ on Windows";
+#else
+    for (const std::size_t length : {259u, 260u, 261u, 300u, 1000u}) {
+        const fs::path path = pathOfLength(dir, length);
+        ASSERT_EQ(path.string().size(), length);
+        write(path, {static_cast<std::uint8_t>(length & 0xFF), 0x5A});
+        ASSERT_TRUE(openRomFile(path.string().c_str())) << length;
+        EXPECT_EQ(readRomWord(0), 0x5A00 | (length & 0xFF)) << length;
+        EXPECT_TRUE(closeRomFile());
+    }
+    // Beyond what the file system takes: one name of 300 characters, a path of 5000.
+    EXPECT_FALSE(openRomFile((dir / std::string(300, 'n')).string().c_str()));
+    EXPECT_FALSE(openRomFile((dir.string() + std::string(5000, '/') + "x").c_str()));
+    EXPECT_FALSE(closeRomFile());
+#endif
+}
+
+TEST_F(romFile, sizesOf4GiBAndMoreReadAsTheLargest32BitSize) {
+    struct Case {
+        std::uintmax_t size;
+        std::uint32_t reported;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFEu, 0xFFFFFFFEu},
+        {0xFFFFFFFFu, 0xFFFFFFFFu},
+        {0x100000000u, 0xFFFFFFFFu},
+        {0x100000200u, 0xFFFFFFFFu},
+    };
+    const fs::path path = write(dir / "huge.smc", {});
+    for (const Case& c : cases) {
+        std::error_code error;
+        fs::resize_file(path, c.size, error);  // sparse where the file system allows
+        if (error) GTEST_SKIP() << "cannot make a file of " << c.size << " bytes: " << error.message();
+        ASSERT_TRUE(openRomFile(path.string().c_str()));
+        EXPECT_EQ(romFileSize(), c.reported) << c.size;
+        const DetectionResult result = detectOpenRom();
+        EXPECT_FALSE(result.mapType.has_value()) << c.size;
+        EXPECT_TRUE(closeRomFile());
+    }
+}
+
+}  // namespace
+}  // namespace zarvo
