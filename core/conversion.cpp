@@ -1,0 +1,144 @@
+// The conversion frame: field text to value, the mapping rule, and the texts the window shows.
+#include "core/conversion.h"
+
+#include <cstring>
+
+#include "core/pc_to_snes.h"
+#include "core/snes_to_pc.h"
+
+namespace zarvo {
+
+namespace {
+
+constexpr std::size_t kMaxDigits = 6;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// -1 for every byte that is not a hexadecimal digit.
+constexpr auto kDigitValue = [] {
+    struct Table { signed char value[256]; } table{};
+    for (int c = 0; c < 256; ++c) table.value[c] = -1;
+    for (int d = 0; d < 10; ++d) table.value['0' + d] = static_cast<signed char>(d);
+    for (int d = 0; d < 6; ++d) {
+        table.value['A' + d] = static_cast<signed char>(10 + d);
+        table.value['a' + d] = static_cast<signed char>(10 + d);
+    }
+    return table;
+}();
+
+// The two upper-case hex digits of every byte value.
+constexpr auto kHexPairs = [] {
+    struct Table { char pair[256][2]; } table{};
+    for (int b = 0; b < 256; ++b) {
+        table.pair[b][0] = kHexDigits[b >> 4];
+        table.pair[b][1] = kHexDigits[b & 0xF];
+    }
+    return table;
+}();
+
+// Exactly 2 * bytes digits of the low bits of value.
+char* putHexBytes(char* out, std::uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) {
+        std::memcpy(out + 2 * i, kHexPairs.pair[value & 0xFF], 2);
+        value >>= 8;
+    }
+    return out + 2 * bytes;
+}
+
+// "%0*X" with an even minimum: more digits only when the value needs them.
+char* putHex(char* out, std::uint32_t value, int minDigits) {
+    int digits = minDigits;
+    while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
+    if (digits & 1) *out++ = kHexDigits[(value >> (4 * --digits)) & 0xF];
+    return putHexBytes(out, value, digits / 2);
+}
+
+// "$BB:AAAA": the bits above the low 16, then the low 16 as four digits.
+char* putBankOffset(char* out, std::uint32_t value) {
+    *out++ = '$';
+    out = putHex(out, value >> 16, 2);
+    *out++ = ':';
+    return putHexBytes(out, value & 0xFFFF, 2);
+}
+
+const char* arrowFor(Direction direction, bool pcOnLeft) {
+    const bool pointsRight = (direction == Direction::SnesToPc) != pcOnLeft;
+    return pointsRight ? ">" : "<";
+}
+
+ConversionResult buildResult(const ConversionState& state, Direction direction, const MappingOutcome& outcome) {
+    ConversionResult result;
+    result.direction = direction;
+    const std::uint32_t opposite = direction == Direction::SnesToPc ? state.pcValue : state.snesValue;
+    formatFieldValue(result.oppositeFieldText, opposite, state.formatResults);
+    formatPanelText(result.snesPanelText, outcome.snesLabel, state.snesValue);
+    formatPanelText(result.pcPanelText, outcome.pcLabel, state.pcValue);
+    std::memcpy(result.arrowText, arrowFor(direction, state.pcOnLeft), 2);
+    return result;
+}
+
+}  // namespace
+
+std::uint32_t parseFieldValue(std::string_view text) {
+    if (text.size() > kFieldTextMax) text = text.substr(0, kFieldTextMax);
+    std::uint32_t value = 0;
+    std::size_t digits = 0;
+    for (char c : text) {
+        const int d = kDigitValue.value[static_cast<unsigned char>(c)];
+        if (d < 0) continue;
+        value = (value << 4) | static_cast<std::uint32_t>(d);
+        if (++digits == kMaxDigits) break;
+    }
+    return value;
+}
+
+void formatFieldValue(char* out, std::uint32_t value, bool formatResults) {
+    char* end = formatResults ? putBankOffset(out, value) : putHex(out, value, 6);
+    *end = '\0';
+}
+
+void formatPanelText(char* out, std::string_view label, std::uint32_t value) {
+    // Room for "\r\n$FFFF:FFFF" and the NUL whatever the value.
+    constexpr std::size_t kPanelSize = sizeof(ConversionResult::snesPanelText);
+    constexpr std::size_t kMaxLabel = kPanelSize - 13;
+    if (label.size() > kMaxLabel) label = label.substr(0, kMaxLabel);
+    std::memcpy(out, label.data(), label.size());
+    char* p = out + label.size();
+    *p++ = '\r';
+    *p++ = '\n';
+    *putBankOffset(p, value) = '\0';
+}
+
+std::optional<ConversionResult> convertFromSnes(ConversionState& state, std::string_view snesText) {
+    const std::uint32_t value = parseFieldValue(snesText);
+    if (value == state.snesValue) return std::nullopt;
+    state.snesValue = value;
+
+    const MappingOutcome outcome = mapSnesToPc(value, state.mapType, state.copierHeader);
+    state.snesValue = outcome.snesValue;
+    state.pcValue = outcome.pcValue;
+    state.lastEditedPc = 0;
+    return buildResult(state, Direction::SnesToPc, outcome);
+}
+
+std::optional<ConversionResult> convertFromPc(ConversionState& state, std::string_view pcText) {
+    const std::uint32_t value = parseFieldValue(pcText);
+    if (value == state.pcValue) return std::nullopt;
+    state.pcValue = value;
+
+    const MappingOutcome outcome = mapPcToSnes(value, state.mapType, state.copierHeader);
+    state.snesValue = outcome.snesValue;
+    state.lastEditedPc = 1;
+    return buildResult(state, Direction::PcToSnes, outcome);
+}
+
+ConversionResult reconvert(ConversionState& state, std::string_view snesText, std::string_view pcText) {
+    // The sentinel matches no parsed value, so the conversion below always runs.
+    if (state.lastEditedPc) {
+        state.pcValue = kNoValue;
+        return *convertFromPc(state, pcText);
+    }
+    state.snesValue = kNoValue;
+    return *convertFromSnes(state, snesText);
+}
+
+}  // namespace zarvo

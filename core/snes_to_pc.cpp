@@ -1,0 +1,91 @@
+// SNES CPU address to ROM file offset or savestate offset, mode by mode.
+#include "core/snes_to_pc.h"
+
+#include "core/memory_map.h"
+#include "core/registers.h"
+
+namespace zarvo {
+
+namespace {
+
+using namespace snes;
+
+// Cartridge SRAM is shown in bank $70 whichever mirror was typed.
+constexpr std::uint32_t kSramBase = 0x700000;
+constexpr std::uint32_t kSramWindowStart = 0x6000;  // the 8 KiB window of banks $30-$3F
+
+constexpr std::uint32_t bankOf(std::uint32_t a) { return a >> 16; }
+constexpr std::uint32_t offsetOf(std::uint32_t a) { return a & 0xFFFF; }
+
+MappingOutcome workRam(std::uint32_t x) {
+    return {x, (x & (kWorkRamSize - 1)) + kZstWorkRamOffset, "SNES RAM", "ZSNES ZST"};
+}
+MappingOutcome sram(std::uint32_t s) { return {kSramBase + s, s, "SNES SRAM", "PC SRAM Offset"}; }
+MappingOutcome reserved(std::uint32_t x) { return {x, 0, "SNES Reserved", "PC N/A"}; }
+MappingOutcome hardwareRegister(std::uint32_t o) { return {o, 0, registerLabel(o), "PC N/A"}; }
+
+// Banks $00-$3F and $80-$BF: the system area in the lower half of the bank, with
+// either nothing ($00-$2F) or the SRAM window ($30-$3F) at $6000-$7FFF.
+std::optional<MappingOutcome> systemArea(std::uint32_t off, bool sramWindow) {
+    if (off >= kUpperHalf) return std::nullopt;
+    if (off >= 0x6000) return sramWindow ? sram(off - kSramWindowStart) : reserved(off);
+    if (off < 0x2000) return workRam(kWorkRamBase + off);
+    return hardwareRegister(off);
+}
+
+}  // namespace
+
+std::uint32_t loRomOffset(std::uint32_t snesAddress) {
+    return ((snesAddress & 0x7F0000) >> 1) | (snesAddress & 0x7FFF);
+}
+
+std::optional<MappingOutcome> classifySnesAddress(std::uint32_t a, MapType mapType) {
+    const std::uint32_t bank = bankOf(a);
+    const std::uint32_t off = offsetOf(a);
+
+    // Banks $80-$BF repeat the system area of banks $00-$3F.
+    const bool systemBank = bank < 0x40 || (bank >= 0x80 && bank < 0xC0);
+    if (systemBank) return systemArea(off, (bank & 0x7F) >= 0x30);
+
+    if (bank >= 0x70 && bank < 0x80) {
+        const bool belowWorkRam = bank < 0x7E;
+        if (mapType == ExLoRom && belowWorkRam && off >= kUpperHalf) return std::nullopt;
+        if (mapType == ExHiRom && belowWorkRam && (bank >= 0x78 || off >= kUpperHalf)) return std::nullopt;
+        if (bank < 0x78) return sram(off);
+        if (belowWorkRam) return reserved(a);
+        return workRam(a);
+    }
+    return std::nullopt;  // banks $40-$6F and $C0-$FF hold nothing but ROM
+}
+
+MappingOutcome mapSnesToPc(std::uint32_t a, MapType mapType, bool copierHeader) {
+    const std::uint32_t h = copierHeader ? kCopierHeaderSize : 0;
+
+    if (mapType == ZsnesVram) {
+        if (a < kVramWords) return {a, 2 * a + kZstVramOffset, "SNES VRAM", "ZSNES ZST"};
+        return {a, 0, "SNES Invalid", "ZSNES N/A"};
+    }
+    if (mapType < LoRom00 || mapType > ZsnesVram) return {a, 0, "SNES N/A", "PC N/A"};
+
+    if (auto outcome = classifySnesAddress(a, mapType)) return *outcome;
+
+    switch (mapType) {
+    case LoRom00:
+    case LoRom80:
+        return {a, h + loRomOffset(a), "SNES LoROM", "PC File Address"};
+    case HiRom:
+        return {a, h + (a & kHiRomMask), "SNES HiROM", "PC File Address"};
+    case ExLoRom:
+        return {a, h + loRomOffset(a) + (a < kUpperBanks ? kExtendedRomBase : 0), "SNES ExLoROM",
+                "PC File Address"};
+    case ExHiRom:
+        // Banks $80-$BF read the same chip as $00-$3F, so only $C0 and up is the first 4 MiB.
+        return {a, h + (a & kHiRomMask) + (a < 0xC00000 ? kExtendedRomBase : 0), "SNES ExHiROM",
+                "PC File Address"};
+    case ZsnesRam:
+    default:
+        return {a, 0, "SNES Invalid", "ZSNES N/A"};
+    }
+}
+
+}  // namespace zarvo
