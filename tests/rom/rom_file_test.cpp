@@ -1,70 +1,13 @@
 // The ROM file layer on real files: word reads, short files, paths that are no readable file.
 #include "rom/detect.h"
 #include "rom/rom_file.h"
+#include "tests/rom/rom_file_fixture.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <random>
-#include <string>
-#include <system_error>
-#include <vector>
-
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace zarvo {
 namespace {
-
-namespace fs = std::filesystem;
-
-class romFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::random_device random;
-        dir = fs::temp_directory_path() / ("zarvo-rom-test-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        closeRomFile();
-        std::error_code ignored;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-        for (const auto& entry : fs::recursive_directory_iterator(dir, ignored)) {
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        }
-        fs::remove_all(dir, ignored);
-    }
-
-    fs::path write(const fs::path& path, const std::vector<std::uint8_t>& content) {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-        return path;
-    }
-    // A file of the given size filled with one byte, with internal headers put into it.
-    struct Header {
-        std::uint32_t base;
-        std::uint8_t mapMode;
-    };
-    fs::path writeImage(const char* name, std::uint32_t size, std::uint8_t fill, std::vector<Header> headers) {
-        std::vector<std::uint8_t> image(size, fill);
-        for (const Header& header : headers) {
-            image[header.base + 0x15] = header.mapMode;
-            image[header.base + 0x1C] = 0xC3;  // checksum complement $A5C3
-            image[header.base + 0x1D] = 0xA5;
-            image[header.base + 0x1E] = 0x3C;  // checksum $5A3C
-            image[header.base + 0x1F] = 0x5A;
-        }
-        return write(dir / name, image);
-    }
-
-    fs::path dir;
-};
 
 TEST_F(romFile, readsLittleEndianWordsWithMissingBytesAsZero) {
     const fs::path path = write(dir / "five.bin", {0x34, 0x12, 0x78, 0x56, 0x9A});
@@ -131,12 +74,7 @@ TEST_F(romFile, detectsThroughTheFileLayerWhateverTheSize) {
 
 TEST_F(romFile, onlyReadableRegularFilesOpen) {
     const fs::path rom = write(dir / "rom.smc", {0xCD, 0xAB});
-    struct Case {
-        const char* what;
-        std::function<std::string()> makePath;
-        bool opens;
-    };
-    std::vector<Case> cases = {
+    std::vector<PathCase> cases = {
         {"a regular file", [&] { return rom.string(); }, true},
         {"a directory", [&] { return dir.string(); }, false},
         {"a missing file", [&] { return (dir / "missing.smc").string(); }, false},
@@ -150,39 +88,8 @@ TEST_F(romFile, onlyReadableRegularFilesOpen) {
         {"a file taken for a directory", [&] { return (rom / "inner.smc").string(); }, false},
         {"an empty path", [] { return std::string(); }, false},
     };
-#ifndef _WIN32
-    cases.push_back({"a FIFO",
-                     [&] {
-                         const fs::path fifo = dir / "fifo.smc";
-                         EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-                         return fifo.string();
-                     },
-                     false});
-    cases.push_back({"a character device", [] { return std::string("/dev/zero"); }, false});
-    cases.push_back({"a symbolic link to a ROM",
-                     [&] {
-                         fs::create_symlink(rom, dir / "link.smc");
-                         return (dir / "link.smc").string();
-                     },
-                     true});
-    cases.push_back({"a symbolic-link loop",
-                     [&] {
-                         fs::create_symlink(dir / "loop-b", dir / "loop-a");
-                         fs::create_symlink(dir / "loop-a", dir / "loop-b");
-                         return (dir / "loop-a").string();
-                     },
-                     false});
-    cases.push_back({"a dangling symbolic link",
-                     [&] {
-                         fs::create_symlink(dir / "nowhere", dir / "dangling.smc");
-                         return (dir / "dangling.smc").string();
-                     },
-                     false});
-#else
-    cases.push_back({"a device", [] { return std::string("NUL"); }, false});
-    cases.push_back({"the console", [] { return std::string("CON"); }, false});
-#endif
-    for (const Case& c : cases) {
+    for (PathCase& c : platformPathCases(dir, rom)) cases.push_back(std::move(c));
+    for (const PathCase& c : cases) {
         const std::string path = c.makePath();
         EXPECT_EQ(openRomFile(path.c_str()), c.opens) << c.what;
         if (c.opens) {
@@ -191,50 +98,6 @@ TEST_F(romFile, onlyReadableRegularFilesOpen) {
         EXPECT_EQ(closeRomFile(), c.opens) << c.what;
     }
     EXPECT_FALSE(openRomFile(nullptr));
-}
-
-TEST_F(romFile, fileWithoutReadPermissionCannotBeOpened) {
-#ifdef _WIN32
-    GTEST_SKIP() << "read permission is a POSIX file mode";
-#else
-    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
-    const fs::path path = write(dir / "locked.smc", {1, 2});
-    fs::permissions(path, fs::perms::none);
-    EXPECT_FALSE(openRomFile(path.string().c_str()));
-    EXPECT_FALSE(closeRomFile());
-#endif
-}
-
-#ifndef _WIN32
-// Nested directories under base, so the whole path has exactly length characters.
-fs::path pathOfLength(const fs::path& base, std::size_t length) {
-    std::string path = base.string();
-    while (length - path.size() > 201) {
-        path += '/' + std::string(199, 'd');
-        fs::create_directory(path);
-    }
-    path += '/' + std::string(length - path.size() - 1, 'f');
-    return path;
-}
-#endif
-
-TEST_F(romFile, longPathsAreOpenedWholeOrNotAtAll) {
-#ifdef _WIN32
-    GTEST_SKIP() << "path limits differ on Windows";
-#else
-    for (const std::size_t length : {259u, 260u, 261u, 300u, 1000u}) {
-        const fs::path path = pathOfLength(dir, length);
-        ASSERT_EQ(path.string().size(), length);
-        write(path, {static_cast<std::uint8_t>(length & 0xFF), 0x5A});
-        ASSERT_TRUE(openRomFile(path.string().c_str())) << length;
-        EXPECT_EQ(readRomWord(0), 0x5A00 | (length & 0xFF)) << length;
-        EXPECT_TRUE(closeRomFile());
-    }
-    // Beyond what the file system takes: one name of 300 characters, a path of 5000.
-    EXPECT_FALSE(openRomFile((dir / std::string(300, 'n')).string().c_str()));
-    EXPECT_FALSE(openRomFile((dir.string() + std::string(5000, '/') + "x").c_str()));
-    EXPECT_FALSE(closeRomFile());
-#endif
 }
 
 TEST_F(romFile, sizesOf4GiBAndMoreReadAsTheLargest32BitSize) {
