@@ -1,0 +1,321 @@
+// Runs the built zarvo-address-cli as a subprocess: outputs, streams, options and ROM detection.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class Cli : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zarvo-cli-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        for (const char* name : {"/in", "/out", "/err"}) std::remove((dir_ + name).c_str());
+        for (const std::string& f : files_) std::remove(f.c_str());
+        rmdir(dir_.c_str());
+    }
+
+    std::string file(const std::string& name, const std::string& bytes) {
+        const std::string path = dir_ + "/" + name;
+        writeFile(path, bytes);
+        files_.push_back(path);
+        return path;
+    }
+
+    // stdout goes to outPath, or to a file of the test when empty.
+    Outcome run(const std::vector<std::string>& args, const std::string& input = "", std::string outPath = "") {
+        const std::string inPath = dir_ + "/in";
+        const std::string errPath = dir_ + "/err";
+        const bool ownOut = outPath.empty();
+        if (ownOut) outPath = dir_ + "/out";
+        writeFile(inPath, input);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<char*> argv;
+        std::string program = ZARVO_CLI_PATH;
+        argv.push_back(program.data());
+        std::vector<std::string> copies(args);
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        Outcome result;
+        pid_t pid;
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+            int wstatus = 0;
+            waitpid(pid, &wstatus, 0);
+            result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        if (ownOut) result.out = readFile(outPath);
+        result.err = readFile(errPath);
+        return result;
+    }
+
+    std::string dir_;
+    std::vector<std::string> files_;
+};
+
+TEST_F(Cli, plainOutputIsFieldAndBothPanelsSeparatedByTabs) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"808000"}, "000000\tSNES LoROM $80:8000\tPC File Address $00:0000\n"},
+        {{"--header", "$80:8000"}, "000200\tSNES LoROM $80:8000\tPC File Address $00:0200\n"},
+        {{"--map", "hirom", "800000"}, "000C13\tSNES RAM $7E:0000\tZSNES ZST $00:0C13\n"},
+        {{"--map=exhirom", "--pc", "7E8000"}, "3E8000\tSNES ExHiROM $3E:8000\tPC File Address $7E:8000\n"},
+        {{"--pc", "--format", "123456"}, "$24:B456\tSNES LoROM $24:B456\tPC File Address $12:3456\n"},
+        {{"--map", "lorom80", "--pc", "0"}, "808000\tSNES LoROM $80:8000\tPC File Address $00:0000\n"},
+        {{"--map", "exlorom", "708000"}, "780000\tSNES ExLoROM $70:8000\tPC File Address $78:0000\n"},
+        {{"--map", "ram", "--pc", "000C12"}, "000000\tSNES N/A $00:0000\tZSNES Invalid $00:0C12\n"},
+        {{"--map", "vram", "7FFF"}, "030C11\tSNES VRAM $00:7FFF\tZSNES ZST $03:0C11\n"},
+        {{"002100", "", "xyz"},
+         "000000\tSNES INIDISP $00:2100\tPC N/A $00:0000\n"
+         "000C13\tSNES RAM $7E:0000\tZSNES ZST $00:0C13\n"
+         "000C13\tSNES RAM $7E:0000\tZSNES ZST $00:0C13\n"},
+        // After "--" a text may start with a dash; a lone dash is a text anyway.
+        {{"--", "-5", "-"},
+         "000C18\tSNES RAM $7E:0005\tZSNES ZST $00:0C18\n"
+         "000C13\tSNES RAM $7E:0000\tZSNES ZST $00:0C13\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 0) << c.args[0];
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(Cli, jsonGivesExactlyTheSixKeysWithPanelsEscaped) {
+    const Outcome r = run({"--json", "--pc", "--header", "000200"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "{\"input\":\"000200\",\"direction\":\"pc-to-snes\",\"field\":\"008000\","
+              "\"snesPanel\":\"SNES LoROM\\r\\n$00:8000\",\"pcPanel\":\"PC File Address\\r\\n$00:0200\","
+              "\"arrow\":\"<\"}\n");
+}
+
+TEST_F(Cli, jsonInputEscapesEveryByteThatIsNotPrintableValidUtf8) {
+    struct Case {
+        std::string input;
+        std::string escaped;
+    } cases[] = {
+        {"x\"y\\z", "x\\\"y\\\\z"},
+        {"\t\b\f\x01\x1f\x7f", "\\t\\b\\f\\u0001\\u001F\x7f"},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"\xFF\xC0\xAF\x80", "\\u00FF\\u00C0\\u00AF\\u0080"},
+        {"\xE0\x80\xAF\xED\xA0\x80", "\\u00E0\\u0080\\u00AF\\u00ED\\u00A0\\u0080"},  // overlong, surrogate
+        {"\xF4\x90\x80\x80", "\\u00F4\\u0090\\u0080\\u0080"},                        // above U+10FFFF
+        {"zz\xE2\x82", "zz\\u00E2\\u0082"},                                          // cut off at the end
+    };
+    const std::string rest =
+        "\",\"direction\":\"snes-to-pc\",\"field\":\"000C25\",\"snesPanel\":\"SNES RAM\\r\\n$7E:0012\","
+        "\"pcPanel\":\"ZSNES ZST\\r\\n$00:0C25\",\"arrow\":\">\"}\n";
+    for (const Case& c : cases) {
+        // The same text as an argument and as a line of standard input.
+        const std::string text = "12" + c.input;
+        const std::string expected = "{\"input\":\"12" + c.escaped + rest;
+        const Outcome fromArgument = run({"--json", text});
+        EXPECT_EQ(fromArgument.out, expected) << c.escaped;
+        const Outcome fromInput = run({"--json"}, text + "\n");
+        EXPECT_EQ(fromInput.out, expected) << c.escaped;
+    }
+    const Outcome withNul = run({"--json"}, std::string("1\0" "2\n", 4));
+    EXPECT_EQ(withNul.out, "{\"input\":\"1\\u00002" + rest);
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream s(text);
+    for (std::string line; std::getline(s, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string jsonInputOf(const std::string& line) {
+    const std::size_t end = line.find("\",\"direction\"");
+    return end == std::string::npos ? std::string("?") : line.substr(10, end - 10);
+}
+
+std::string jsonFieldOf(const std::string& line) {
+    const std::size_t at = line.find("\"field\":\"");
+    return at == std::string::npos ? std::string("?") : line.substr(at + 9, 6);
+}
+
+TEST_F(Cli, standardInputConvertsEveryLineAsAFreshWindow) {
+    // CRLF and LF line ends, an empty line, a repeated value, a last line without its end.
+    const Outcome r = run({"--map", "hirom"}, "008000\r\n\n008000\n$C0:0000\r\nBF7FFF");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "008000\tSNES HiROM $00:8000\tPC File Address $00:8000\n"
+              "000C13\tSNES RAM $7E:0000\tZSNES ZST $00:0C13\n"
+              "008000\tSNES HiROM $00:8000\tPC File Address $00:8000\n"
+              "000000\tSNES HiROM $C0:0000\tPC File Address $00:0000\n"
+              "001FFF\tSNES SRAM $70:1FFF\tPC SRAM Offset $00:1FFF\n");
+    EXPECT_EQ(run({}, "").out, "");
+    EXPECT_EQ(jsonInputOf(run({"--json"}, "\r\n").out), "");
+}
+
+TEST_F(Cli, linesLongerThanAnyBufferKeepTheirFirstCharactersAndFullInput) {
+    // Multi-byte characters at every alignment, so that some fall across a buffer boundary.
+    const std::size_t kLong = 5u << 20;
+    std::string twoByte = "80:8000 ";
+    while (twoByte.size() < kLong) twoByte += "\xC3\xA9";
+    std::string fourByte = "x" + std::string(19, ' ');
+    while (fourByte.size() < kLong) fourByte += "\xF0\x9F\x98\x80";
+
+    const std::string input = twoByte + "\r\n" + "c" + twoByte + "\n" + fourByte + "\n" + "zz" + fourByte + "\n" +
+                              "7E0000\n" + std::string(kLong, 'z') + "808000";
+    const Outcome r = run({"--json"}, input);
+    EXPECT_EQ(r.status, 0);
+    const std::vector<std::string> lines = linesOf(r.out);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(jsonInputOf(lines[0]), twoByte);
+    EXPECT_EQ(jsonFieldOf(lines[0]), "000000");
+    EXPECT_EQ(jsonInputOf(lines[1]), "c" + twoByte);
+    EXPECT_EQ(jsonFieldOf(lines[1]), "240800");  // $C8:0800
+    EXPECT_EQ(jsonInputOf(lines[2]), fourByte);
+    EXPECT_EQ(jsonFieldOf(lines[2]), "000C13");
+    EXPECT_EQ(jsonInputOf(lines[3]), "zz" + fourByte);
+    EXPECT_EQ(jsonFieldOf(lines[4]), "000C13");
+    EXPECT_EQ(jsonInputOf(lines[5]).size(), kLong + 6);
+    EXPECT_EQ(jsonFieldOf(lines[5]), "000C13");  // the digits come after the first 18 characters
+
+    const Outcome plain = run({}, std::string(kLong, '8') + "\n808000\n");
+    EXPECT_EQ(plain.out,
+              "040888\tSNES LoROM $88:8888\tPC File Address $04:0888\n"
+              "000000\tSNES LoROM $80:8000\tPC File Address $00:0000\n");
+}
+
+TEST_F(Cli, aCarriageReturnAtTheEndOfAFullBufferStillPairsWithItsLineFeed) {
+    // Standard input is a file here, so the first read fills the buffer exactly.
+    for (std::size_t buffer : {std::size_t{1} << 16, std::size_t{1} << 20}) {
+        const std::string dashes(buffer - 1, '-');
+        const Outcome r = run({"--json"}, dashes + "\r\n" + dashes + "\rx\n");
+        const std::vector<std::string> lines = linesOf(r.out);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(jsonInputOf(lines[0]), dashes);
+        EXPECT_EQ(jsonInputOf(lines[1]), dashes + "\\rx");
+    }
+}
+
+TEST_F(Cli, helpAndVersion) {
+    const Outcome help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: zarvo-address-cli [--map MODE]", 0), 0u);
+    const Outcome version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "zarvo-address-cli 1.03\n");
+}
+
+TEST_F(Cli, usageErrorsSayWhatIsWrongAndExitWithTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--map", "snes"}, "unknown map mode 'snes'"},
+        {{"--map"}, "--map needs a mode"},
+        {{"--map="}, "unknown map mode ''"},
+        {{"-x", "808000"}, "unknown option '-x'"},
+        {{"--headers"}, "unknown option '--headers'"},
+        {{"--detect"}, "--detect needs a file"},
+        {{"--detect", "a.smc", "--map", "hirom"}, "--detect takes a file and --json"},
+        {{"--detect", "a.smc", "808000"}, "--detect takes a file and --json"},
+        {{"--detect=a.smc", "--detect", "b.smc"}, "--detect given twice"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args, "808000\n");
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--help"), std::string::npos);
+    }
+}
+
+TEST_F(Cli, anOutputThatCannotBeWrittenIsAFailure) {
+    const Outcome r = run({"808000"}, "", "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write the output"), std::string::npos);
+}
+
+// A ROM image with a valid internal header (checksum and complement) at base, after header bytes.
+std::string romImage(std::size_t romSize, std::size_t base, unsigned char mapMode, bool copierHeader) {
+    std::string rom(romSize + (copierHeader ? 0x200 : 0), '\0');
+    const std::size_t at = (copierHeader ? 0x200 : 0) + base;
+    rom[at + 0x15] = static_cast<char>(mapMode);
+    const unsigned char pair[4] = {0x34, 0x12, 0xCB, 0xED};  // complement, then checksum $1234
+    for (int i = 0; i < 4; ++i) rom[at + 0x1C + i] = static_cast<char>(pair[i]);
+    return rom;
+}
+
+TEST_F(Cli, detectPrintsTheMapAndTheCopierHeader) {
+    const std::string loRom = file("lo.sfc", romImage(0x8000, 0x7FC0, 0x30, false));
+    const std::string hiRom = file("hi \"q\".smc", romImage(0x10000, 0xFFC0, 0x21, true));
+    const std::string exHiRom = file("exhi.smc", romImage(0x10000, 0xFFC0, 0x35, false));
+
+    Outcome r = run({"--detect", loRom});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "map: lorom80\ncopier header: no\n");
+    r = run({"--detect=" + hiRom});
+    EXPECT_EQ(r.out, "map: hirom\ncopier header: yes\n");
+    r = run({"--json", "--detect", exHiRom});
+    EXPECT_EQ(r.out, "{\"file\":\"" + exHiRom + "\",\"copierHeader\":false,\"map\":\"exhirom\"}\n");
+    r = run({"--detect", hiRom, "--json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "{\"file\":\"" + dir_ + "/hi \\\"q\\\".smc\",\"copierHeader\":true,\"map\":\"hirom\"}\n");
+}
+
+TEST_F(Cli, detectFailuresGoToStandardErrorWithStatusOne) {
+    const std::string blank = file("blank.smc", std::string(0x10200, '\0'));
+    Outcome r = run({"--detect", blank});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Cannot determine ROM memory map type."), std::string::npos);
+    r = run({"--detect", blank, "--json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "{\"file\":\"" + blank + "\",\"copierHeader\":true,\"map\":null}\n");
+
+    for (const std::string& path : {dir_ + "/missing.smc", dir_}) {
+        r = run({"--detect", path, "--json"});
+        EXPECT_EQ(r.status, 1) << path;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("Could not access ROM!"), std::string::npos) << path;
+    }
+}
+
+}  // namespace
