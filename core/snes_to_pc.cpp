@@ -65,6 +65,7 @@ MappingOutcome mapSnesToPc(std::uint32_t a, MapType mapType, bool copierHeader) 
         if (a < kVramWords) return {a, 2 * a + kZstVramOffset, "SNES VRAM", "ZSNES ZST"};
         return {a, 0, "SNES Invalid", "ZSNES N/A"};
     }
+    // A mode number no rule exists for (only from an edited setting).
     if (mapType < LoRom00 || mapType > ZsnesVram) return {a, 0, "SNES N/A", "PC N/A"};
 
     if (auto outcome = classifySnesAddress(a, mapType)) return *outcome;

@@ -1,4 +1,4 @@
-// File offset to SNES address: the ranges of every mode and the worked examples.
+// File offset to SNES address: typical offsets and the range boundaries of every mode.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,7 +40,7 @@ void expectConversions(const PcCase* begin, const PcCase* end) {
     }
 }
 
-TEST(pcToSnes, workedExamples) {
+TEST(pcToSnes, typicalOffsetsOfEveryMode) {
     static const PcCase cases[] = {
         {LoRom00, false, "000000", "$00:8000", "008000", "SNES LoROM", "PC File Address"},
         {LoRom00, false, "123456", "$24:B456", "24B456", "SNES LoROM", "PC File Address"},

@@ -1,4 +1,4 @@
-// SNES address to file offset: the areas of every mode and the worked examples.
+// SNES address to file offset: typical addresses and the area boundaries of every mode.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,7 +39,7 @@ void expectConversions(const SnesCase* begin, const SnesCase* end) {
     }
 }
 
-TEST(snesToPc, workedExamples) {
+TEST(snesToPc, typicalAddressesOfEveryMode) {
     static const SnesCase cases[] = {
         {"808000", LoRom00, false, "000000", "SNES LoROM", "$80:8000", "PC File Address", "$00:0000"},
         {"808000", LoRom00, true, "000200", "SNES LoROM", "$80:8000", "PC File Address", "$00:0200"},
