@@ -6,10 +6,11 @@
 #include <optional>
 
 #include "core/conversion.h"
+#include "core/memory_map.h"
 
 namespace zarvo {
 
-inline constexpr std::uint32_t kCopierHeaderSize = 0x200;
+using snes::kCopierHeaderSize;
 
 // The two texts of the "cannot be opened" message box, and of "no header found".
 inline constexpr const char* kOpenFailedText = "Could not access ROM!";
