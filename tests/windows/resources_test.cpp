@@ -1,0 +1,481 @@
+// The built executable itself: PE format and imports, dialog templates, menu, icon and version.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/windows/program_under_test.h"
+
+namespace zarvo::wintest {
+namespace {
+
+// Little-endian reader over a resource or file image; reads past the end give 0 and
+// mark the reader as broken, so a truncated template fails the comparison, not the run.
+class Reader {
+public:
+    explicit Reader(const std::vector<unsigned char>& bytes, std::size_t at = 0) : bytes_(bytes), at_(at) {}
+
+    std::uint32_t number(int width) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < width; ++i) value |= static_cast<std::uint32_t>(byte()) << (8 * i);
+        return value;
+    }
+    std::uint16_t word() { return static_cast<std::uint16_t>(number(2)); }
+    std::uint32_t dword() { return number(4); }
+    std::int16_t shortValue() { return static_cast<std::int16_t>(word()); }
+    // A NUL-terminated UTF-16 string; the templates hold ASCII only.
+    std::string wideString() {
+        std::string text;
+        for (std::uint16_t c = word(); c != 0 && ok_; c = word()) text += c < 0x80 ? static_cast<char>(c) : '?';
+        return text;
+    }
+    // A resource name or class: nothing, an ordinal, or a string.
+    std::string nameOrOrdinal() {
+        std::uint16_t first = word();
+        if (first == 0) return "";
+        if (first == 0xFFFF) {
+            std::string ordinal(1, '#');
+            return ordinal.append(std::to_string(word()));
+        }
+        at_ -= 2;
+        return wideString();
+    }
+    void alignTo(std::size_t boundary) { at_ = (at_ + boundary - 1) / boundary * boundary; }
+    void skip(std::size_t count) { at_ += count; }
+    std::size_t position() const { return at_; }
+    bool ok() const { return ok_; }
+
+private:
+    unsigned char byte() {
+        if (at_ >= bytes_.size()) {
+            ok_ = false;
+            ++at_;
+            return 0;
+        }
+        return bytes_[at_++];
+    }
+    const std::vector<unsigned char>& bytes_;
+    std::size_t at_;
+    bool ok_ = true;
+};
+
+// The predefined classes of a dialog item may be stored as ordinals.
+std::string className(const std::string& stored) {
+    if (stored == "#128") return "BUTTON";
+    if (stored == "#129") return "EDIT";
+    if (stored == "#130") return "STATIC";
+    std::string upper = stored;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    return upper;
+}
+
+struct Control {
+    int id;
+    std::string cls;
+    std::string text;
+    DWORD style;
+    short x, y, cx, cy;
+    DWORD exStyle = 0;
+
+    bool operator==(const Control&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Control& c) {
+    return out << "{" << c.id << ", " << c.cls << ", \"" << c.text << "\", style 0x" << std::hex << c.style
+               << ", ex 0x" << c.exStyle << std::dec << ", " << c.x << "," << c.y << " " << c.cx << "x" << c.cy << "}";
+}
+
+struct DialogTemplate {
+    bool extended = false;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    short x = 0, y = 0, cx = 0, cy = 0;
+    std::string menu;
+    std::string windowClass;
+    std::string caption;
+    int pointSize = 0;
+    std::string typeface;
+    std::vector<Control> controls;
+    bool complete = false;
+};
+
+constexpr DWORD kChildVisible = WS_CHILD | WS_VISIBLE;
+
+DialogTemplate parseDialog(const std::vector<unsigned char>& bytes) {
+    DialogTemplate dialog;
+    Reader in(bytes);
+    std::uint16_t version = in.word();
+    std::uint16_t signature = in.word();
+    dialog.extended = version == 1 && signature == 0xFFFF;
+    if (!dialog.extended) return dialog;
+    in.dword();  // help id
+    dialog.exStyle = in.dword();
+    dialog.style = in.dword();
+    std::uint16_t count = in.word();
+    dialog.x = in.shortValue();
+    dialog.y = in.shortValue();
+    dialog.cx = in.shortValue();
+    dialog.cy = in.shortValue();
+    dialog.menu = in.nameOrOrdinal();
+    dialog.windowClass = in.nameOrOrdinal();
+    dialog.caption = in.wideString();
+    if (dialog.style & (DS_SETFONT | DS_SHELLFONT)) {
+        dialog.pointSize = in.word();
+        in.word();  // weight
+        in.skip(2);  // italic, charset
+        dialog.typeface = in.wideString();
+    }
+    for (int i = 0; i < count; ++i) {
+        in.alignTo(4);
+        Control c;
+        in.dword();  // help id
+        DWORD exStyle = in.dword();
+        DWORD style = in.dword();
+        c.x = in.shortValue();
+        c.y = in.shortValue();
+        c.cx = in.shortValue();
+        c.cy = in.shortValue();
+        c.id = static_cast<int>(in.dword());
+        c.cls = className(in.nameOrOrdinal());
+        c.text = in.nameOrOrdinal();
+        in.skip(in.word());  // creation data
+        c.style = style;
+        c.exStyle = exStyle;
+        dialog.controls.push_back(c);
+    }
+    dialog.complete = in.ok();
+    return dialog;
+}
+
+const char* const kLeftPanel = "SNES/VRAM\r\n$00:8000\r\n...";
+const char* const kRightPanel = "PC/ZSNES\r\n$00:0200\r\n...";
+constexpr DWORD kField = WS_BORDER | WS_TABSTOP | ES_UPPERCASE;
+constexpr DWORD kRadio = BS_AUTORADIOBUTTON | BS_MULTILINE;
+constexpr DWORD kCheck = BS_AUTOCHECKBOX | BS_MULTILINE | WS_TABSTOP;
+constexpr DWORD kButton = BS_PUSHBUTTON | BS_CENTER | WS_TABSTOP;
+constexpr DWORD kMainStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_CENTER | DS_SETFONT | DS_3DLOOK;
+
+// The expected controls list their styles without WS_CHILD | WS_VISIBLE.
+struct ExpectedDialog {
+    int id;
+    DWORD style;
+    DWORD exStyle;
+    const char* caption;
+    bool hasMenu;
+    short cx, cy;
+    std::vector<Control> controls;
+};
+
+const std::vector<ExpectedDialog>& expectedDialogs() {
+    static const std::vector<ExpectedDialog> dialogs = {
+        {1000, kMainStyle, WS_EX_APPWINDOW, "Zarvo Address", false, 194, 211,
+         {
+             {101, "BUTTON", "SNES ROM Type", BS_GROUPBOX | WS_GROUP, 4, 3, 112, 161},
+             {150, "BUTTON", "LoROM - PC\r\n00:8000 - 6F:FFFF", kRadio | WS_GROUP | WS_TABSTOP, 12, 14, 96, 16},
+             {151, "BUTTON", "LoROM - PC\r\n80:8000 - FF:FFFF", kRadio, 12, 33, 96, 16},
+             {152, "BUTTON", "HiROM - PC\r\nC0:0000 - FF:FFFF", kRadio, 12, 52, 96, 16},
+             {153, "BUTTON", "ExLoROM - PC\r\n80:8000 - FF:FFFF\r\n00:8000 - 7D:FFFF", kRadio, 12, 70, 96, 24},
+             {154, "BUTTON", "ExHiROM - PC\r\nC0:0000 - FF:FFFF\r\n40:0000 - 7D:FFFF", kRadio, 12, 96, 96, 24},
+             {155, "BUTTON", "RAM - ZSNES Savestate\r\n7E:0000 - 7F:FFFF", kRadio, 12, 123, 96, 16},
+             {156, "BUTTON", "VRAM - ZSNES Savestate\r\n0000 - 7FFF", kRadio, 12, 143, 100, 16},
+             {111, "BUTTON", "", BS_GROUPBOX | WS_GROUP, 31, 166, 132, 42},
+             {1, "BUTTON", "Auto-Detect Type...", kButton, 120, 10, 70, 14},
+             {6, "BUTTON", "About", kButton, 120, 28, 70, 14},
+             {108, "BUTTON", "Include $200 Copier Header", kCheck, 120, 48, 72, 16},
+             {109, "BUTTON", "Top Most Window", kCheck, 120, 68, 72, 8},
+             {110, "BUTTON", "Format Results", kCheck, 120, 80, 72, 8},
+             {201, "EDIT", "8000", kField, 35, 174, 56, 13},
+             {303, "STATIC", ">", SS_CENTER, 93, 176, 8, 12},
+             {202, "EDIT", "000200", kField, 103, 174, 56, 13},
+             {305, "STATIC", kRightPanel, SS_LEFT, 103, 188, 56, 18},
+             {304, "STATIC", kLeftPanel, SS_LEFT, 35, 188, 56, 18},
+             {112, "STATIC",
+              "You can access the layout mode menu by right-clicking on the window's title bar, or switch the "
+              "layout by using the F1-F4 keys.",
+              SS_LEFT, 120, 104, 68, 56},
+             {113, "BUTTON", "PC on Left Side", kCheck, 120, 92, 72, 8},
+         }},
+        {1001, 0x90C800C4, 0, "About Zarvo Address", false, 233, 134,
+         {
+             {101, "BUTTON", "About the Program", BS_GROUPBOX | WS_GROUP, 12, 4, 208, 104},
+             {1, "BUTTON", "OK", kButton, 92, 116, 50, 14},
+             {103, "STATIC", "Website", SS_CENTER, 20, 95, 192, 8},
+             {104, "STATIC", "Programmer", SS_CENTER, 20, 85, 192, 10},
+             {105, "STATIC", "Date", SS_CENTER, 20, 77, 192, 8},
+             {106, "STATIC", "Version whatever", SS_CENTER, 20, 69, 192, 8},
+             {107, "STATIC", "Information", SS_CENTER, 20, 17, 192, 51},
+             {157, "STATIC", "", SS_CENTER, 20, 108, 192, 8},
+         }},
+        // The etched frame's rectangle is ours to choose; its place in the order is not.
+        {1002, kMainStyle, WS_EX_APPWINDOW, "Zarvo Address", true, 130, 33,
+         {
+             {101, "STATIC", "", SS_ETCHEDFRAME, -1, -1, -1, -1},
+             {303, "STATIC", ">", SS_CENTER, 61, 5, 8, 12},
+             {304, "STATIC", kLeftPanel, SS_LEFT, 3, 17, 56, 24},
+             {305, "STATIC", kRightPanel, SS_LEFT, 71, 17, 56, 24},
+             {201, "EDIT", "8000", kField, 3, 3, 56, 13},
+             {202, "EDIT", "000200", kField, 71, 3, 56, 13},
+         }},
+        {1003, kMainStyle, WS_EX_APPWINDOW, "Zarvo Address", false, 86, 12,
+         {
+             {303, "STATIC", ">", SS_CENTER, 40, 2, 6, 12},
+             {304, "STATIC", kLeftPanel, SS_LEFT, 3, 17, 56, 24},
+             {305, "STATIC", kRightPanel, SS_LEFT, 71, 17, 56, 24},
+             {201, "EDIT", "8000", kField, 0, 0, 40, 13},
+             {202, "EDIT", "000200", kField, 46, 0, 40, 13},
+         }},
+        {1004, kMainStyle, WS_EX_APPWINDOW, "Zarvo Address", false, 123, 30,
+         {
+             {303, "STATIC", ">", SS_CENTER, 58, 2, 8, 12},
+             {304, "STATIC", kLeftPanel, SS_LEFT, 0, 14, 56, 24},
+             {305, "STATIC", kRightPanel, SS_LEFT, 68, 14, 56, 24},
+             {201, "EDIT", "8000", kField, 0, 0, 56, 13},
+             {202, "EDIT", "000200", kField, 68, 0, 56, 13},
+         }},
+    };
+    return dialogs;
+}
+
+TEST(programImage, isA32BitGuiProgramThatImportsOnlyDllsWindowsShips) {
+    std::ifstream file(programPath(), std::ios::binary);
+    ASSERT_TRUE(file) << programPath();
+    std::vector<unsigned char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+
+    Reader dos(image, 0x3C);
+    std::size_t pe = dos.dword();
+    Reader header(image, pe);
+    ASSERT_EQ(header.dword(), 0x00004550u);  // "PE\0\0"
+    EXPECT_EQ(header.word(), IMAGE_FILE_MACHINE_I386);
+    std::uint16_t sectionCount = header.word();
+    header.skip(12);
+    std::uint16_t optionalSize = header.word();
+    header.word();  // characteristics
+    std::size_t optional = header.position();
+    Reader opt(image, optional);
+    EXPECT_EQ(opt.word(), IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+    Reader subsystem(image, optional + 68);
+    EXPECT_EQ(subsystem.word(), IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    Reader importDirectory(image, optional + 96 + 8 * IMAGE_DIRECTORY_ENTRY_IMPORT);
+    std::uint32_t importRva = importDirectory.dword();
+    ASSERT_NE(importRva, 0u);
+
+    struct Section {
+        std::uint32_t rva, size, fileOffset;
+    };
+    std::vector<Section> sections;
+    Reader table(image, optional + optionalSize);
+    for (int i = 0; i < sectionCount; ++i) {
+        table.skip(8);  // name
+        std::uint32_t virtualSize = table.dword();
+        std::uint32_t rva = table.dword();
+        std::uint32_t rawSize = table.dword();
+        std::uint32_t rawOffset = table.dword();
+        table.skip(16);
+        sections.push_back({rva, std::max(virtualSize, rawSize), rawOffset});
+    }
+    auto fileOffset = [&](std::uint32_t rva) -> std::size_t {
+        for (const Section& s : sections)
+            if (rva >= s.rva && rva < s.rva + s.size) return rva - s.rva + s.fileOffset;
+        return image.size();
+    };
+
+    // Present on every Windows since XP; nothing needs to be shipped beside the program.
+    const std::vector<std::string> system = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL",    "ADVAPI32.DLL",
+                                             "COMDLG32.DLL", "MSVCRT.DLL", "SHELL32.DLL",  "COMCTL32.DLL"};
+    std::vector<std::string> imported;
+    for (std::size_t entry = fileOffset(importRva);; entry += 20) {
+        Reader descriptor(image, entry + 12);
+        std::uint32_t nameRva = descriptor.dword();
+        if (nameRva == 0 || !descriptor.ok()) break;
+        std::string name;
+        for (std::size_t at = fileOffset(nameRva); at < image.size() && image[at]; ++at)
+            name += static_cast<char>(std::toupper(image[at]));
+        imported.push_back(name);
+    }
+    EXPECT_FALSE(imported.empty());
+    for (const std::string& name : imported)
+        EXPECT_NE(std::find(system.begin(), system.end(), name), system.end()) << name << " is not part of Windows";
+}
+
+TEST(dialogTemplates, matchTheFiveLayoutsControlForControl) {
+    ProgramImage image;
+    ASSERT_TRUE(image.module()) << programPath();
+    for (const ExpectedDialog& expected : expectedDialogs()) {
+        SCOPED_TRACE("template " + std::to_string(expected.id));
+        DialogTemplate dialog = parseDialog(image.resource(RT_DIALOG, expected.id));
+        ASSERT_TRUE(dialog.extended);
+        ASSERT_TRUE(dialog.complete);
+        EXPECT_EQ(dialog.style, expected.style);
+        EXPECT_EQ(dialog.exStyle, expected.exStyle);
+        EXPECT_EQ(dialog.x, 0);
+        EXPECT_EQ(dialog.y, 0);
+        EXPECT_EQ(dialog.cx, expected.cx);
+        EXPECT_EQ(dialog.cy, expected.cy);
+        EXPECT_EQ(dialog.caption, expected.caption);
+        EXPECT_EQ(dialog.windowClass, "");
+        EXPECT_EQ(dialog.pointSize, 8);
+        EXPECT_EQ(dialog.typeface, "MS Sans Serif");
+        EXPECT_EQ(!dialog.menu.empty(), expected.hasMenu);
+        ASSERT_EQ(dialog.controls.size(), expected.controls.size());
+        for (std::size_t i = 0; i < expected.controls.size(); ++i) {
+            Control want = expected.controls[i];
+            want.style |= kChildVisible;  // every control has them besides the styles listed
+            if (want.cx < 0) {
+                Control got = dialog.controls[i];
+                want.x = got.x, want.y = got.y, want.cx = got.cx, want.cy = got.cy;
+            }
+            EXPECT_EQ(dialog.controls[i], want) << "control " << i + 1;
+        }
+    }
+}
+
+// The menu template as one line per item: "POPUP text", "id text", "SEPARATOR", "END".
+std::vector<std::string> parseMenu(const std::vector<unsigned char>& bytes, bool* allPlain) {
+    std::vector<std::string> lines;
+    Reader in(bytes);
+    if (in.word() != 0) return {"not a standard menu template"};
+    in.skip(in.word());
+    int depth = 0;
+    std::vector<bool> lastAtLevel;
+    do {
+        std::uint16_t flags = in.word();
+        bool popup = flags & MF_POPUP;
+        std::uint16_t id = popup ? 0 : in.word();
+        std::string text = in.wideString();
+        if (flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED)) *allPlain = false;
+        if (popup) {
+            lines.push_back("POPUP " + text);
+            lastAtLevel.push_back(flags & MF_END);
+            ++depth;
+            continue;
+        }
+        lines.push_back(id == 0 && text.empty() ? "SEPARATOR" : std::to_string(id) + " " + text);
+        bool last = flags & MF_END;
+        while (last && depth > 0) {
+            lines.push_back("END");
+            --depth;
+            last = lastAtLevel.back();
+            lastAtLevel.pop_back();
+        }
+        if (last) break;
+    } while (in.ok());
+    return lines;
+}
+
+TEST(menuBar, isTheMenuOfTheLargeLayoutWithEveryItemPlain) {
+    ProgramImage image;
+    DialogTemplate large = parseDialog(image.resource(RT_DIALOG, 1002));
+    ASSERT_EQ(large.menu.rfind('#', 0), 0u) << "the menu is named by number: " << large.menu;
+    int menuId = std::stoi(large.menu.substr(1));
+    bool allPlain = true;
+    std::vector<std::string> menu = parseMenu(image.resource(RT_MENU, menuId), &allPlain);
+    const std::vector<std::string> expected = {
+        "POPUP &ROM",
+        "2000 &LoROM - PC (00:8000-6F:FFFF)",
+        "2001 L&oROM - PC (80:8000-FF:FFFF)",
+        "2002 &HiROM - PC (C0:0000-FF:FFFF)",
+        "2014 E&xLoROM - PC (00:8000-7D:FFFF)",
+        "2013 &ExHiROM - PC (40:0000-7D:FFFF)",
+        "2004 &RAM - ZSNES (7E:0000-7F:FFFF)",
+        "2005 &VRAM - ZSNES (0000-7FFF)",
+        "SEPARATOR",
+        "2006 Include $200 Copier &Header",
+        "SEPARATOR",
+        "2007 &Auto-Detect ROM Type...",
+        "SEPARATOR",
+        "2008 E&xit",
+        "END",
+        "POPUP &Options",
+        "2009 &Top Most Window",
+        "2010 &Format Results",
+        "2012 &PC on Left Side",
+        "END",
+        "POPUP &Help",
+        "2011 &About",
+        "END",
+    };
+    EXPECT_EQ(menu, expected);
+    EXPECT_TRUE(allPlain) << "an item starts checked, grayed or disabled";
+}
+
+TEST(programIcon, resourceOneHoldsTrueColourImagesOf16_32And48Pixels) {
+    ProgramImage image;
+    std::vector<unsigned char> group = image.resource(RT_GROUP_ICON, 1);
+    ASSERT_GE(group.size(), 6u);
+    Reader in(group);
+    EXPECT_EQ(in.word(), 0);
+    EXPECT_EQ(in.word(), 1);  // icons, not cursors
+    std::uint16_t count = in.word();
+    std::vector<int> sizes;
+    for (int i = 0; i < count; ++i) {
+        int width = in.number(1);
+        int height = in.number(1);
+        in.skip(4);  // colour count, reserved, planes
+        int bitCount = in.word();
+        in.dword();  // bytes
+        int iconId = in.word();
+        SCOPED_TRACE("image " + std::to_string(width) + "x" + std::to_string(height));
+        EXPECT_EQ(width, height);
+        EXPECT_EQ(bitCount, 32);
+        std::vector<unsigned char> bitmap = image.resource(RT_ICON, iconId);
+        ASSERT_GE(bitmap.size(), 40u + 4u * width * height);
+        Reader info(bitmap);
+        info.dword();  // header size
+        EXPECT_EQ(static_cast<int>(info.dword()), width);
+        EXPECT_EQ(static_cast<int>(info.dword()), 2 * height);  // colour rows, then the mask
+        info.word();
+        EXPECT_EQ(info.word(), 32);
+        // An alpha channel in use: some pixels see-through, some solid.
+        bool clear = false, solid = false;
+        for (int p = 0; p < width * height; ++p) {
+            unsigned char alpha = bitmap[40 + 4 * p + 3];
+            clear |= alpha == 0;
+            solid |= alpha == 255;
+        }
+        EXPECT_TRUE(clear && solid);
+        sizes.push_back(width);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48}));
+}
+
+TEST(versionResource, saysVersion103) {
+    std::string path = programPath();
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<unsigned char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, info.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(3, 1));
+    EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(3, 1));
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+
+    struct Entry {
+        const char* name;
+        const char* value;
+    };
+    const Entry entries[] = {{"FileVersion", "1.03"}, {"ProductVersion", "1.03"}, {"ProductName", "Zarvo Address"},
+                             {"OriginalFilename", "ZarvoAddress.exe"}};
+    for (const Entry& entry : entries) {
+        char* value = nullptr;
+        std::string query = std::string("\\StringFileInfo\\040904B0\\") + entry.name;
+        ASSERT_TRUE(VerQueryValueA(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length))
+            << entry.name;
+        EXPECT_STREQ(value, entry.value) << entry.name;
+    }
+}
+
+}  // namespace
+}  // namespace zarvo::wintest
