@@ -1,0 +1,160 @@
+// Fuzzes the map-type detection over arbitrary file contents and sizes, in memory and through real files.
+//
+// Input: a 32-bit file size, a 24-bit size for the real file, then the contents. In memory the
+// contents repeat to fill the size, so that small inputs reach both header locations; the
+// decision must read only the header fields and follow the header rules. The real file holds
+// the contents, stretched with zeros to its size where that is larger, and must detect exactly
+// as the same image in memory does.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "rom/detect.h"
+#include "rom/rom_file.h"
+
+namespace {
+
+using namespace zarvo;
+
+std::string g_romPath;
+
+// The header rules: the copier header from bit 9 of the size, the LoROM location before the
+// HiROM one, a pair passes when its OR is $FFFF, then the map-mode byte and the ROM size.
+DetectionResult referenceDecision(std::uint32_t size, const RomWordReader& readWord) {
+    DetectionResult expected;
+    const std::uint32_t h = size & 0x200;
+    expected.copierHeader = h == 0x200;
+    const std::uint32_t romSize = size - h;
+    for (const std::uint32_t base : {0x7FC0u, 0xFFC0u}) {
+        if ((readWord(h + base + 0x1E) | readWord(h + base + 0x1C)) != 0xFFFF) continue;
+        const unsigned m = readWord(h + base + 0x15) & 0xFF;
+        const bool large = romSize > 0x400000;
+        if ((m & 0x0F) == 5) expected.mapType = ExHiRom;
+        else if ((m & 0x0F) == 3) expected.mapType = HiRom;
+        else if ((m & 1) == 0 && large) expected.mapType = ExLoRom;
+        else if ((m & 1) == 0) expected.mapType = (m >> 4) >= 3 ? LoRom80 : LoRom00;
+        else expected.mapType = large ? ExHiRom : HiRom;
+        break;
+    }
+    return expected;
+}
+
+// A file image: the contents, then zeros up to the size, or the contents over and over.
+struct Image {
+    const std::vector<std::uint8_t>& contents;
+    std::uint32_t size;
+    bool repeat;
+
+    std::uint8_t byte(std::uint64_t at) const {
+        if (at >= size || contents.empty()) return 0;
+        if (at < contents.size()) return contents[at];
+        return repeat ? contents[at % contents.size()] : 0;
+    }
+    std::uint16_t word(std::uint32_t at) const {
+        return static_cast<std::uint16_t>(byte(at) | byte(static_cast<std::uint64_t>(at) + 1) << 8);
+    }
+};
+
+void checkDecisionInMemory(std::uint32_t size, const std::vector<std::uint8_t>& contents) {
+    const Image image{contents, size, true};
+    std::vector<std::uint32_t> reads;
+    const DetectionResult result = decideMapType(size, [&](std::uint32_t at) {
+        reads.push_back(at);
+        return image.word(at);
+    });
+
+    const std::uint32_t h = size & 0x200;
+    const std::uint32_t lo = h + 0x7FC0, hi = h + 0xFFC0;
+    const auto pair = [](std::uint32_t base) { return std::vector<std::uint32_t>{base + 0x1E, base + 0x1C}; };
+    const bool loPasses = (image.word(lo + 0x1E) | image.word(lo + 0x1C)) == 0xFFFF;
+    const bool hiPasses = (image.word(hi + 0x1E) | image.word(hi + 0x1C)) == 0xFFFF;
+    // Exactly these reads: each location's pair in turn, the map mode of the one that passed.
+    std::vector<std::uint32_t> named = pair(lo);
+    if (loPasses) {
+        named.push_back(lo + 0x15);
+    } else {
+        for (std::uint32_t at : pair(hi)) named.push_back(at);
+        if (hiPasses) named.push_back(hi + 0x15);
+    }
+    std::vector<std::uint32_t> sortedReads = reads, sortedNamed = named;
+    std::sort(sortedReads.begin(), sortedReads.end());
+    std::sort(sortedNamed.begin(), sortedNamed.end());
+    FUZZ_CHECK(sortedReads == sortedNamed, "size %08X: %zu reads, %zu named offsets", size, reads.size(),
+               named.size());
+    // The map-mode byte is read last, from the location that passed.
+    if (loPasses || hiPasses) FUZZ_CHECK(reads.back() == named.back(), "map mode read at %08X", reads.back());
+
+    const DetectionResult expected = referenceDecision(size, [&](std::uint32_t at) { return image.word(at); });
+    FUZZ_CHECK(result.copierHeader == expected.copierHeader, "size %08X: copier header %d", size,
+               result.copierHeader);
+    FUZZ_CHECK(result.mapType == expected.mapType, "size %08X: map %d, the header rules give %d", size,
+               result.mapType ? static_cast<int>(*result.mapType) : -1,
+               expected.mapType ? static_cast<int>(*expected.mapType) : -1);
+}
+
+void checkRealFile(std::uint32_t size, const std::vector<std::uint8_t>& contents,
+                   const std::vector<std::uint32_t>& probes) {
+    const int fd = ::open(g_romPath.c_str(), O_WRONLY | O_TRUNC);
+    FUZZ_CHECK(fd >= 0, "cannot rewrite %s", g_romPath.c_str());
+    std::size_t done = 0;
+    while (done < contents.size()) {
+        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        FUZZ_CHECK(n > 0, "cannot write %s", g_romPath.c_str());
+        done += static_cast<std::size_t>(n);
+    }
+    // A larger size leaves a hole of zeros behind the contents.
+    const std::uint32_t fileSize = std::max<std::uint32_t>(size, static_cast<std::uint32_t>(contents.size()));
+    FUZZ_CHECK(::ftruncate(fd, fileSize) == 0, "cannot size %s", g_romPath.c_str());
+    ::close(fd);
+
+    const Image image{contents, fileSize, false};
+    FUZZ_CHECK(openRomFile(g_romPath.c_str()), "a regular file did not open");
+    FUZZ_CHECK(romFileSize() == fileSize, "size %u, the file has %u", romFileSize(), fileSize);
+    for (const std::uint32_t at : probes)
+        FUZZ_CHECK(readRomWord(at) == image.word(at), "word at %08X of a %u-byte file", at, fileSize);
+    const DetectionResult fromFile = detectOpenRom();
+    FUZZ_CHECK(closeRomFile(), "the open file did not close");
+    const DetectionResult inMemory = decideMapType(fileSize, [&](std::uint32_t at) { return image.word(at); });
+    FUZZ_CHECK(fromFile.copierHeader == inMemory.copierHeader && fromFile.mapType == inMemory.mapType,
+               "the file and the same image in memory detect differently (%u bytes)", fileSize);
+    FUZZ_CHECK(readRomWord(0) == 0 && romFileSize() == 0 && !closeRomFile(), "the closed file still answers");
+}
+
+void removeRomFile() { ::unlink(g_romPath.c_str()); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zarvo-fuzz-rom-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    FUZZ_CHECK(fd >= 0, "cannot create %s", pattern.c_str());
+    ::close(fd);
+    g_romPath = pattern;
+    std::atexit(removeRomFile);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    const std::uint32_t memorySize = in.ConsumeIntegral<std::uint32_t>();
+    // Up to 16 MiB: past the 4 MiB that separates the plain maps from the extended ones.
+    const std::uint32_t fileSize = in.ConsumeIntegral<std::uint32_t>() & 0xFFFFFF;
+    std::vector<std::uint32_t> probes;
+    const int probeCount = in.ConsumeIntegralInRange(0, 4);
+    for (int i = 0; i < probeCount; ++i) probes.push_back(in.ConsumeIntegral<std::uint32_t>());
+    const std::vector<std::uint8_t> contents = in.ConsumeRemainingBytes<std::uint8_t>();
+
+    checkDecisionInMemory(memorySize, contents);
+    checkRealFile(fileSize, contents, probes);
+    return 0;
+}

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+# Writes the seed corpora under fuzz/corpus/: a few inputs per target that mean something.
+#
+# The targets read their inputs with libFuzzer's FuzzedDataProvider, which takes strings and
+# the remaining bytes from the front and integers from the back (the last byte first). Seed
+# builds an input the same way, so that each seed here reads as the script it describes.
+import pathlib
+
+CORPUS = pathlib.Path(__file__).resolve().parent / "corpus"
+
+
+class Seed:
+    def __init__(self):
+        self.front = bytearray()
+        self.back = bytearray()  # in the order the target consumes them
+
+    def integer(self, value, size):
+        for i in reversed(range(size)):
+            self.back.append((value >> (8 * i)) & 0xFF)
+        return self
+
+    def in_range(self, value, low, high):
+        span, size = high - low, 0
+        while size < 8 and span >> (8 * size):
+            size += 1
+        return self.integer(value - low, size)
+
+    def string(self, text):
+        self.front += text.replace(b"\\", b"\\\\") + b"\\;"
+        return self
+
+    def rest(self, data):
+        self.front += data
+        return self
+
+    def bytes(self):
+        return bytes(self.front) + bytes(reversed(self.back))
+
+
+def write(target, name, seed):
+    folder = CORPUS / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(seed.bytes())
+
+
+# fuzz_conversion: mode byte, option flags (1 header, 2 format, 4 PC on the left, 8 edited
+# PC last), then steps: 0 type into the SNES field, 1 into the PC field, 2 a new mode and a
+# reconversion, 3 and 4 toggle the header and the format, 5 swap the sides.
+def conversion(name, mode, flags, steps):
+    seed = Seed().integer(mode, 1).integer(flags, 1)
+    for step in steps:
+        seed.in_range(step[0], 0, 5)
+        if step[0] in (0, 1):
+            seed.string(step[1])
+        elif step[0] == 2:
+            seed.integer(step[1], 1)
+    write("fuzz_conversion", name, seed)
+
+
+conversion("lorom-bank-forms", 0, 0, [(0, b"$80:8000"), (0, b"80:8000"), (0, b"80 8000"), (1, b"000200")])
+conversion("prefix-and-long-text", 0, 2, [(0, b"0x8000"), (0, b"0x808000"), (0, b"12345678"),
+                                          (0, b"::::::::::::::::::808000")])
+conversion("registers-and-ram", 2, 1, [(0, b"002100"), (0, b"804218"), (0, b"7E2100"), (0, b"001234"),
+                                       (0, b"7E1234")])
+conversion("header-toggle-and-modes", 0, 1, [(0, b"808000"), (3,), (2, 1), (2, 3), (2, 4), (4,), (5,)])
+conversion("savestate-offsets", 5, 8, [(1, b"000C13"), (1, b"020C12"), (2, 6), (1, b"030C12"), (1, b"030C13")])
+conversion("stored-mode-above-six", 0xFF, 0x0F, [(0, b"808000"), (1, b"123456"), (2, 7), (5,)])
+conversion("exhirom-mirrors", 4, 0, [(1, b"7E8000"), (0, b"3E8000"), (0, b"708000"), (1, b"400000")])
+
+
+# fuzz_rom_detection: the size in memory, the size of the real file, up to four word reads
+# of the real file, then the contents. In memory the contents repeat to fill the size, so a
+# 64-byte block lands on itself at both header locations (both are 64-byte aligned).
+def header_block(map_mode, checksum=0x5A3C):
+    block = bytearray(64)
+    block[0x15] = map_mode
+    complement = checksum ^ 0xFFFF
+    block[0x1C:0x20] = bytes([complement & 0xFF, complement >> 8, checksum & 0xFF, checksum >> 8])
+    return bytes(block)
+
+
+def rom(name, memory_size, file_size, contents, probes=()):
+    seed = Seed().integer(memory_size, 4).integer(file_size, 4).in_range(len(probes), 0, 4)
+    for at in probes:
+        seed.integer(at, 4)
+    write("fuzz_rom_detection", name, seed.rest(contents))
+
+
+rom("lorom-2mib", 0x200000, 0x8000, header_block(0x20), [0, 0x7FDC])
+rom("fastrom-behind-copier-header", 0x200200, 0x8200, header_block(0x30), [0x81DC])
+rom("exlorom-6mib", 0x600000, 0x600000, header_block(0x30))
+rom("hirom-exactly-4mib", 0x400000, 0x400000, header_block(0x31))
+rom("exhirom-mode-byte", 0x10000, 0x10000, header_block(0x35))
+rom("erased-pair-fails", 0x100000, 0x100000, bytes(64))
+rom("all-ones-pair-passes", 0x100000, 0x100000, b"\xff" * 64)
+rom("empty-file", 0, 0, b"", [0, 0xFFFFFFFF])
+rom("one-byte", 1, 1, b"\x20", [0])
+rom("ends-before-lorom-checksums", 0x7FDC, 0x7FDC, header_block(0x20), [0x7FDA, 0x7FDC])
+rom("largest-32-bit-size", 0xFFFFFFFF, 0xFFFFFF, header_block(0x21), [0xFFFFFFFF])
+
+
+# fuzz_cli_input: option flags (1 header, 2 format, 4 PC offsets, 8 JSON, 16 also a failing
+# output, 32 a failing read at the end), mode 0-6, line buffer size, output buffer size, the
+# seed for how reads and writes are cut, where the failing output stops, then standard input.
+def cli(name, flags, mode, text, line_buffer=300, output_buffer=1024, cuts=1, fail_at=100):
+    seed = (Seed().integer(flags, 1).in_range(mode, 0, 6).in_range(line_buffer, 0, 300)
+            .in_range(output_buffer, 0, 4096).integer(cuts, 4).in_range(fail_at, 0, 4096))
+    write("fuzz_cli_input", name, seed.rest(text))
+
+
+cli("plain-lines", 0, 0, b"808000\n$80:8000\r\n\n0x8000\n12345678")
+cli("json-escapes", 8, 2, b'x"y\\z\n\t\x01\x7f\n\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\n\xff\xc0\xaf\n1\x002\n')
+cli("long-line-small-buffer", 8, 0, b"80:8000 " + "\u00e9".encode() * 40 + b"\r\n7E0000\n", line_buffer=32)
+cli("carriage-return-at-buffer-end", 8, 0, b"-" * 31 + b"\r\n" + b"-" * 31 + b"\rx\n", line_buffer=32)
+cli("pc-offsets-header-format", 1 | 2 | 4, 4, b"7E8000\n000200\n400000\n")
+cli("savestate-modes", 4 | 8, 5, b"000C13\n020C12\n")
+cli("failing-output", 16 | 8, 0, b"808000\n" * 20, fail_at=150)
+cli("failing-read-mid-line", 32 | 8, 0, b"808000\n" + b"z" * 80, line_buffer=40)
