@@ -1,7 +1,10 @@
 // The ROM file layer and what only POSIX systems have: FIFOs, devices, links, modes, long paths.
 #include "tests/rom/rom_file_fixture.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace zarvo {
@@ -40,12 +43,40 @@ std::vector<PathCase> platformPathCases(const fs::path& dir, const fs::path& rom
 
 namespace {
 
+// Tries both files as another user: 0 when the locked one is refused, 1 when it opens anyway,
+// 2 when the readable one is refused too (the test then says nothing), 3 when the user
+// could not be taken on.
+int openAsUser(uid_t uid, gid_t gid, const fs::path& readable, const fs::path& locked) {
+    const pid_t child = fork();
+    if (child == 0) {
+        // Root reads any file, so the child gives up root for good before it tries.
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(3);
+        if (!openRomFile(readable.c_str()) || !closeRomFile()) _exit(2);
+        _exit(openRomFile(locked.c_str()) ? 1 : 0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST_F(romFile, fileWithoutReadPermissionCannotBeOpened) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
-    const fs::path path = write(dir / "locked.smc", {1, 2});
-    fs::permissions(path, fs::perms::none);
-    EXPECT_FALSE(openRomFile(path.string().c_str()));
-    EXPECT_FALSE(closeRomFile());
+    const fs::path readable = write(dir / "open.smc", {1, 2});
+    const fs::path locked = write(dir / "locked.smc", {1, 2});
+    fs::permissions(locked, fs::perms::none);
+    if (geteuid() != 0) {
+        EXPECT_FALSE(openRomFile(locked.string().c_str()));
+        EXPECT_FALSE(closeRomFile());
+        return;
+    }
+    // As root: the same, as the unprivileged user "nobody" in a child process.
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace);
+    const int outcome = openAsUser(uid, gid, readable, locked);
+    if (outcome == 3) GTEST_SKIP() << "cannot switch to an unprivileged user here";
+    if (outcome == 2) GTEST_SKIP() << "an unprivileged user cannot reach " << dir.string();
+    EXPECT_EQ(outcome, 0) << "a file without read permission was opened";
 }
 
 // Nested directories under base, so the whole path has exactly length characters.
