@@ -171,10 +171,14 @@ TemplateSize templateSize(int templateId) {
     return size;
 }
 
-RunningProgram::RunningProgram() {
+RunningProgram::RunningProgram(int showCommand) {
     std::string path = programPath();
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    if (showCommand >= 0) {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = static_cast<WORD>(showCommand);
+    }
     if (!CreateProcessA(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_)) {
         process_ = PROCESS_INFORMATION{};
         return;
@@ -203,8 +207,25 @@ bool RunningProgram::waitForNewWindow(HWND old) {
     if (!replacement) return false;
     window_ = replacement;
     // The switch is over once the old window is gone.
-    for (DWORD waited = 0; IsWindow(old) && waited < kWaitMs; waited += kPollMs) Sleep(kPollMs);
-    return !IsWindow(old);
+    return waitUntilGone(old);
+}
+
+HWND RunningProgram::waitForDialog(const char* caption) const {
+    for (DWORD waited = 0; waited < kWaitMs; waited += kPollMs) {
+        for (HWND candidate = FindWindowExA(nullptr, nullptr, "#32770", caption); candidate;
+             candidate = FindWindowExA(nullptr, candidate, "#32770", caption)) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(candidate, &owner);
+            if (owner == process_.dwProcessId && candidate != window_ && IsWindowVisible(candidate)) return candidate;
+        }
+        if (WaitForSingleObject(process_.hProcess, kPollMs) == WAIT_OBJECT_0) return nullptr;
+    }
+    return nullptr;
+}
+
+bool RunningProgram::waitUntilGone(HWND window) {
+    for (DWORD waited = 0; IsWindow(window) && waited < kWaitMs; waited += kPollMs) Sleep(kPollMs);
+    return !IsWindow(window);
 }
 
 std::string RunningProgram::text(int controlId) const {

@@ -59,7 +59,8 @@ TemplateSize templateSize(int templateId);
 // One run of the program, from its start until its window has closed.
 class RunningProgram {
 public:
-    RunningProgram();  // starts it and waits for its main window to be shown
+    // Starts it, with a show command when one is given, and waits for its main window.
+    explicit RunningProgram(int showCommand = -1);
     ~RunningProgram();  // kills it if it is still running
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
@@ -79,6 +80,10 @@ public:
 
     // Waits until the main window is a new one (posted commands, layout keys).
     bool waitForNewWindow(HWND old);
+    // Waits for a dialog box of the program with this caption besides the main window
+    // (About box, file dialog, message box); nullptr when none comes.
+    HWND waitForDialog(const char* caption) const;
+    static bool waitUntilGone(HWND window);
 
     // Waits for the process to end after its window was told to close; its exit code,
     // or STILL_ACTIVE when it did not end.

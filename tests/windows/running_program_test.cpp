@@ -70,6 +70,31 @@ TEST_F(RunningProgramTest, showsTheWindowOfItsSavedLayout) {
     }
 }
 
+// The field already holds "8000" from its template: writing the same text must still make
+// it report the change, or the other field and the panels would keep their placeholders.
+TEST_F(RunningProgramTest, savedTextEqualToTheTemplateTextIsStillConverted) {
+    storeDword("Options", kPlainLoRom | layoutBits(3));
+    storeText("LastConversion", "8000");
+    RunningProgram program;
+    ASSERT_TRUE(program.window());
+    EXPECT_EQ(program.text(201), "8000");
+    EXPECT_EQ(program.text(202), "000000");
+    EXPECT_EQ(program.text(304), "SNES LoROM\r\n$00:8000");
+    EXPECT_EQ(program.text(305), "PC File Address\r\n$00:0000");
+    EXPECT_EQ(program.closeAndWait(), 0u);
+}
+
+TEST_F(RunningProgramTest, startedMinimisedComesUpMinimisedAndFilled) {
+    storeDword("Options", kPlainLoRom | layoutBits(1));
+    storeText("LastConversion", "808000");
+    RunningProgram program(SW_SHOWMINNOACTIVE);
+    ASSERT_TRUE(program.window());
+    EXPECT_TRUE(IsIconic(program.window()));
+    EXPECT_EQ(program.text(202), "000000");
+    EXPECT_EQ(program.text(305), "PC File Address\r\n$00:0000");
+    EXPECT_EQ(program.closeAndWait(), 0u);
+}
+
 TEST_F(RunningProgramTest, convertsAsTheUserTypesInEitherField) {
     storeDword("Options", kPlainLoRom | layoutBits(3));
     RunningProgram program;
