@@ -89,7 +89,10 @@ TEST_F(RunningProgramTest, startedMinimisedComesUpMinimisedAndFilled) {
     storeText("LastConversion", "808000");
     RunningProgram program(SW_SHOWMINNOACTIVE);
     ASSERT_TRUE(program.window());
-    EXPECT_TRUE(IsIconic(program.window()));
+    // Shown by the creation first, then given the show command of the start.
+    bool iconic = false;
+    for (int i = 0; i < 500 && !(iconic = IsIconic(program.window())); ++i) Sleep(20);
+    EXPECT_TRUE(iconic);
     EXPECT_EQ(program.text(202), "000000");
     EXPECT_EQ(program.text(305), "PC File Address\r\n$00:0000");
     EXPECT_EQ(program.closeAndWait(), 0u);
