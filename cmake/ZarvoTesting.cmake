@@ -44,9 +44,11 @@ endfunction()
 # Marks tests as run under Wine: they need the prefix fixture and a time limit.
 function(zarvo_wine_test_properties)
   zarvo_add_wine_fixture()
+  # The runner stops a test at the limit and cleans up; ctest's own limit is a last resort.
+  math(EXPR hard_limit "${ZARVO_WINE_TEST_TIMEOUT} + 30")
   set_tests_properties(${ARGN} PROPERTIES
     FIXTURES_REQUIRED zarvo_wine
-    TIMEOUT ${ZARVO_WINE_TEST_TIMEOUT}
+    TIMEOUT ${hard_limit}
     ENVIRONMENT "ZARVO_WINE_PRISTINE=${ZARVO_WINE_PRISTINE};ZARVO_WINE_TIMEOUT=${ZARVO_WINE_TEST_TIMEOUT}")
 endfunction()
 
