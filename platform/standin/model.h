@@ -1,0 +1,353 @@
+// The headless model behind the stand-in: windows, controls, menus, focus and the message queue, with no display.
+// A view (the Qt one, or none in the tests) mirrors it through Peer and feeds user input back in.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rc_parser.h"
+#include "winsys.h"
+
+namespace zarvo::standin {
+
+enum class ControlKind { Dialog, Edit, Button, Static, Other };
+
+// One window: a dialog (top level) or one of its controls. Fields are the model's state; the view reads them.
+struct Window {
+    HWND handle = nullptr;
+    ControlKind kind = ControlKind::Other;
+    std::string className;
+    int id = 0;
+    std::string text;
+    DWORD style = 0;  // WS_VISIBLE, WS_DISABLED and WS_MINIMIZE follow the window's state
+    DWORD exStyle = 0;  // WS_EX_TOPMOST follows SetWindowPos
+    HWND parent = nullptr;  // controls
+    HWND owner = nullptr;  // top-level windows
+    std::vector<HWND> children;  // in template order, which is the tab order
+    RECT rect{};  // control: in the parent's client area; top level: the outer rectangle on the screen
+    RECT units{};  // the template rectangle in dialog units
+    // Top level
+    SIZE client{};
+    POINT clientOffset{};  // client area's top-left relative to the outer top-left
+    DLGPROC dialogProc = nullptr;
+    rc::ResourceName templateName;
+    HMENU menu = nullptr;
+    HMENU systemMenu = nullptr;
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    HWND focus = nullptr;  // the control that holds, or gets back, the keyboard focus
+    bool selectOnActivate = false;
+    std::string fontFace;
+    int fontPoints = 0;
+    int baseX = 0, baseY = 0;  // dialog base units in pixels
+    bool modal = false;
+    bool ended = false;
+    INT_PTR result = 0;
+    HWND disabledOwner = nullptr;  // the owner a modal loop disabled, enabled again at its end
+    // Controls
+    UINT check = BST_UNCHECKED;
+    bool pushed = false;
+    int anchor = 0, caret = 0;  // edit selection: from anchor to caret
+    std::string undoText;
+    int textLimit = 30000;
+    bool destroying = false;
+    LONG_PTR userData = 0;  // for the model's own dialogs
+
+    bool topLevel() const { return (style & WS_CHILD) == 0; }
+    bool visibleFlag() const { return (style & WS_VISIBLE) != 0; }
+    bool enabledFlag() const { return (style & WS_DISABLED) == 0; }
+    bool minimized() const { return (style & WS_MINIMIZE) != 0; }
+    UINT buttonType() const { return style & BS_TYPEMASK; }
+    int selectionStart() const { return anchor < caret ? anchor : caret; }
+    int selectionEnd() const { return anchor < caret ? caret : anchor; }
+};
+
+struct MenuItem {
+    UINT id = 0;
+    UINT type = MFT_STRING;  // MFT_STRING or MFT_SEPARATOR
+    UINT state = 0;  // MFS_CHECKED, MFS_GRAYED, MFS_DEFAULT, ...
+    std::string text;
+    HMENU popup = nullptr;
+    ULONG_PTR data = 0;
+};
+
+struct Menu {
+    HMENU handle = nullptr;
+    bool popup = false;
+    std::vector<MenuItem> items;
+    HMENU parent = nullptr;  // the menu this one is a popup of
+    HWND window = nullptr;  // the window whose menu bar or system menu this is (the root only)
+};
+
+// What changed, for the view.
+enum class Change {
+    Created,  // a top-level window and all its controls
+    Destroyed,  // about to go, with its controls
+    Text,
+    Check,
+    Pushed,
+    Enabled,
+    Visible,
+    Geometry,
+    Focus,
+    Selection,
+    Topmost,
+    Icon,
+    MenuBar,
+    Minimized,
+    Activated,
+};
+
+struct FrameSize {
+    int left = 0, top = 0, right = 0, bottom = 0;  // top includes the caption and the menu bar
+};
+
+struct BaseUnits {
+    int x = 6, y = 13;
+};
+
+// A request for the file-open dialog, read out of an OPENFILENAMEA.
+struct FileDialogRequest {
+    HWND owner = nullptr;
+    std::vector<std::pair<std::string, std::string>> filters;  // description, patterns ("*.smc;*.sfc")
+    int filterIndex = 0;  // 1-based; 0 picks the first
+    std::string initialDir;
+    std::string initialFile;  // lpstrFile as it came in
+    std::string defaultExtension;
+    std::string title;  // empty: the platform's default title
+    DWORD flags = 0;
+    DWORD structSize = 0;
+    DWORD maxFile = 0;
+};
+
+struct FileDialogAnswer {
+    std::string path;
+    int filterIndex = 0;  // 1-based, 0 when unknown
+};
+
+// A modal loop that has started: the About box (DialogBox), a message box or the file dialog.
+enum class ModalKind { DialogBox, MessageBox, FileDialog };
+struct ModalLoop {
+    ModalKind kind = ModalKind::DialogBox;
+    HWND window = nullptr;  // the dialog or message box window (none for the file dialog)
+    HWND owner = nullptr;
+    std::string title;  // window caption
+    std::string text;  // message box text
+    UINT flags = 0;  // message box MB_ flags
+    const FileDialogRequest* fileDialog = nullptr;
+    std::optional<std::string> chosenFile;  // a test's answer to the file dialog; none cancels
+};
+
+struct MessageBoxRecord {
+    HWND owner = nullptr;
+    std::string text;
+    std::string title;
+    UINT flags = 0;
+    int result = 0;
+};
+
+struct FileDialogRecord {
+    FileDialogRequest request;
+    bool chosen = false;
+    std::string path;
+};
+
+// The model's link to what stands around it: the Qt view, or the headless defaults below.
+class Peer {
+public:
+    virtual ~Peer() = default;
+    virtual void changed(HWND /*window*/, Change /*what*/) {}
+    // Waits until input may have arrived. False when nothing can ever arrive.
+    virtual bool waitForInput() { return false; }
+    virtual BaseUnits dialogBaseUnits(const std::string& face, int points);
+    virtual FrameSize frameSize(DWORD style, DWORD exStyle, bool menuBar);
+    virtual std::optional<int> systemMetric(int /*index*/) { return std::nullopt; }
+    virtual RECT workArea();
+    // Whether a typed text still fits the width of an edit without ES_AUTOHSCROLL.
+    virtual bool textFits(const Window& edit, const std::string& text);
+    // The live outer rectangle and client origin of a shown top-level window, when the view knows better.
+    virtual bool windowRect(HWND /*window*/, RECT& /*outer*/, POINT& /*clientOrigin*/) { return false; }
+    virtual void modalStarted(ModalLoop& /*loop*/) {}
+    // A message box drawn by the view; nothing: the model builds one of its own.
+    virtual std::optional<int> messageBox(HWND /*owner*/, const std::string& /*text*/, const std::string& /*title*/, UINT /*flags*/) {
+        return std::nullopt;
+    }
+    // The file-open dialog; nothing when cancelled.
+    virtual std::optional<FileDialogAnswer> openFileDialog(const FileDialogRequest& request);
+    virtual void showSystemMenu(HWND /*window*/) {}
+    virtual void startMove(HWND /*window*/) {}
+    virtual std::string clipboardText() { return clipboard_; }
+    virtual void setClipboardText(const std::string& text) { clipboard_ = text; }
+    virtual void beep() {}
+
+private:
+    std::string clipboard_;
+};
+
+// Input as the platform delivers it: keys go to whatever has the focus then, mouse and menu input to its window.
+struct InputEvent {
+    UINT message = 0;  // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_COMMAND, WM_SYSCOMMAND
+    HWND target = nullptr;  // none for keys: the focus at delivery
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    char character = 0;  // what a key press types, for TranslateMessage
+    unsigned modifiers = 0;
+    bool focusTarget = false;  // the target takes the focus first, as a click into it would give it
+    bool selectAll = false;  // ... with its whole text selected, as Tab gives it
+};
+inline constexpr unsigned kShift = 1, kControl = 2, kAlt = 4;
+
+enum class Retrieved { Message, Quit, Nothing };
+
+class Model {
+public:
+    static Model& get();
+
+    void reset();
+    void setPeer(Peer* peer);  // nullptr: the headless defaults
+    int systemMetric(int index);
+    Peer& peer() { return *peer_; }
+    Peer& headlessPeer();
+
+    // ---- Windows ----
+    Window* find(HWND handle);
+    Window* topLevelOf(HWND handle);
+    std::vector<HWND> topLevelWindows() const;
+    HWND createDialog(const rc::DialogTemplate& dialog, HWND owner, DLGPROC dialogProc, LPARAM initParam);
+    bool destroyWindow(HWND handle);
+    LRESULT send(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    bool showWindow(HWND handle, int command);
+    bool setWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+    bool windowRect(HWND handle, RECT& rect);
+    POINT clientOrigin(HWND window);  // of a top-level window, on the screen
+    bool clientRect(HWND handle, RECT& rect);
+    bool isVisible(HWND handle);
+    bool isEnabled(HWND handle);
+    bool enableWindow(HWND handle, bool enable);  // gives whether it was disabled before
+    HWND focus();
+    HWND setFocus(HWND handle);
+    HWND activeWindow() const { return active_; }
+    HWND dialogItem(HWND dialog, int id);
+    void setText(HWND handle, const std::string& text);
+    bool isDescendant(HWND ancestor, HWND handle);
+    RECT mapDialogRect(HWND dialog, RECT units);
+
+    // ---- Dialog manager and modal loops ----
+    bool isDialogMessage(HWND dialog, const MSG& msg);
+    INT_PTR dialogBox(const rc::DialogTemplate& dialog, HWND owner, DLGPROC dialogProc, LPARAM initParam);
+    bool endDialog(HWND dialog, INT_PTR result);
+    int messageBox(HWND owner, const std::string& text, const std::string& title, UINT flags);
+    bool openFileName(OPENFILENAMEA& request);
+
+    // ---- Queue ----
+    bool post(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    void postQuit(int code);
+    void postInput(const InputEvent& event);
+    Retrieved retrieve(MSG& msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool wait);
+    bool translate(const MSG& msg);
+    LRESULT dispatch(const MSG& msg);
+    bool hasPendingMessages() const { return !posted_.empty() || !input_.empty() || quit_; }
+    unsigned keyModifiers() const { return modifiers_; }
+
+    // ---- Menus ----
+    Menu* findMenu(HMENU handle);
+    HMENU createMenu(bool popup);
+    HMENU loadMenu(const rc::MenuTemplate& menu);
+    void destroyMenu(HMENU handle);
+    HMENU systemMenu(HWND window, bool revert);
+    void refreshSystemMenu(HWND window);
+    // The item by command (searching popups) or by position; its menu in *owner.
+    MenuItem* findMenuItem(HMENU menu, UINT item, bool byPosition, Menu** owner = nullptr);
+    bool appendMenu(HMENU menu, UINT flags, UINT_PTR idOrPopup, const char* text);
+    bool modifyMenu(HMENU menu, UINT item, UINT flags, UINT_PTR idOrPopup, const char* text);
+    void menuChanged(HMENU menu);
+
+    // ---- Icons ----
+    HICON loadIcon(const rc::ResourceName& name, int cx, int cy, bool shared);
+    std::optional<std::pair<rc::ResourceName, SIZE>> iconInfo(HICON icon) const;
+
+    // ---- Test support and records ----
+    std::function<void(ModalLoop&)> modalHook;
+    std::function<bool()> idleHook;
+    std::map<int, int> metricOverrides;
+    std::vector<MessageBoxRecord> messageBoxes;
+    std::vector<FileDialogRecord> fileDialogs;
+    int dryWaits = 0;  // GetMessageA found nothing to wait for
+    int dryModalLoops = 0;  // a modal loop ran out of input and was closed as cancelled
+
+    // ---- Input from the view (state the user changes directly) ----
+    void userSelection(HWND edit, int anchor, int caret);
+    void userFocus(HWND control);
+    void userActivated(HWND window);
+    void userMinimized(HWND window, bool minimized);
+
+private:
+    Model();
+    HWND newWindowHandle();
+    void notify(HWND handle, Change what);
+    LRESULT callProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT dialogProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT defaultProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT defaultDialogProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT buttonProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT staticProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    void systemCommand(HWND handle, WPARAM command, LPARAM lParam);
+    void notifyParent(HWND control, WORD code);
+    void clickButton(HWND button);
+    bool editInsert(HWND edit, const std::string& typed);
+    void editReplace(HWND edit, int from, int to, const std::string& with);
+    void editSetSelection(HWND edit, int anchor, int caret);
+    void activate(HWND window);
+    void activateNext(HWND leaving);
+    HWND firstTabStop(HWND dialog);
+    HWND nextTabStop(HWND dialog, HWND from, bool backward);
+    std::vector<HWND> groupOf(HWND control);
+    void focusControl(HWND control, bool selectAll);
+    UINT dialogCode(HWND control);
+    int defaultButtonId(HWND dialog);
+    void destroyTree(HWND handle);
+    void forget(HWND handle);
+    INT_PTR runModalLoop(HWND dialog, ModalLoop& loop);
+    INT_PTR dialogBoxWith(const rc::DialogTemplate& dialog, HWND owner, DLGPROC dialogProc, LPARAM initParam, ModalLoop& loop);
+    bool resolveInput(const InputEvent& event, MSG& msg);
+    char characterFor(WPARAM virtualKey, unsigned modifiers) const;
+    void editChar(HWND edit, char c);
+    void editKey(HWND edit, WPARAM virtualKey);
+    void moveInGroup(HWND dialog, bool forward);
+    void sendDestroy(HWND handle);
+    void sweep();
+
+    Peer* peer_;
+    std::unique_ptr<Peer> headless_;
+    std::map<HWND, std::unique_ptr<Window>> windows_;
+    std::vector<std::unique_ptr<Window>> graveyard_;
+    std::map<HMENU, std::unique_ptr<Menu>> menus_;
+    struct Icon {
+        rc::ResourceName name;
+        SIZE size{};
+    };
+    std::map<HICON, Icon> icons_;
+    std::uintptr_t nextHandle_ = 0x10000;
+    HWND active_ = nullptr;
+    std::deque<MSG> posted_;
+    std::deque<InputEvent> input_;
+    bool quit_ = false;
+    int quitCode_ = 0;
+    DWORD clock_ = 0;
+    unsigned modifiers_ = 0;
+    DWORD lastKeyTime_ = 0;
+    char lastKeyCharacter_ = 0;
+    int callDepth_ = 0;
+};
+
+// The module handle GetModuleHandleA(NULL) gives: the program itself.
+HINSTANCE programModule();
+
+}  // namespace zarvo::standin

@@ -1,0 +1,86 @@
+// What tests may do to the stand-in beyond the Win32 calls: start afresh, act as the user through the queue,
+// answer modal loops, and look at state Win32 has no call for. Headless: no display is needed.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model.h"
+#include "winsys.h"
+
+namespace zarvo::standin::test {
+
+// A fresh process: no windows, menus, queued messages, hooks, records or metric overrides.
+// (The registry directory set below stays as it is.)
+void reset();
+
+// The directory that stands for HKEY_CURRENT_USER\Software; empty: $XDG_CONFIG_HOME or ~/.config.
+void setRegistryDirectory(const std::string& directory);
+std::string registryDirectory();
+// The file that holds HKEY_CURRENT_USER\Software\<vendor>\<program> and its subkeys.
+std::string registryFile(const std::string& vendor, const std::string& program);
+
+// ---- The user, through the input queue: nothing happens until the messages are pumped ----
+
+// Types text into an edit: it takes the focus with its whole text selected (as Tab gives it), so the text
+// replaces what was there; with replace false, the text goes in where the caret is. '\b' is Backspace.
+void typeText(HWND edit, std::string_view text, bool replace = true);
+// A left click in the middle of a control: buttons toggle and report BN_CLICKED, edits take the focus.
+void click(HWND control);
+// A key pressed and released on a control, which takes the focus first. modifiers: kShift, kControl, kAlt.
+// With Alt the key arrives as WM_SYSKEYDOWN, as on Windows.
+void pressKey(HWND control, UINT virtualKey, unsigned modifiers = 0);
+// The same for whatever has the focus when the key is delivered.
+void pressKey(UINT virtualKey, unsigned modifiers = 0);
+// An item of the window's system menu chosen (WM_SYSCOMMAND); false when it has no such enabled item.
+bool chooseSystemMenuItem(HWND window, UINT id);
+// An item of the window's menu bar chosen (WM_COMMAND); false when it has no such enabled item.
+bool chooseMenuItem(HWND window, UINT id);
+// The window's close button (WM_SYSCOMMAND with SC_CLOSE).
+void pressCloseButton(HWND window);
+
+// Delivers queued messages, one each through handle (or, without one, IsDialogMessageA on the message's
+// dialog, else TranslateMessage and DispatchMessageA) until none is left. Gives false when WM_QUIT came
+// (which is then consumed; its code in *quitCode).
+bool pump(const std::function<void(MSG&)>& handle = nullptr, WPARAM* quitCode = nullptr);
+
+// ---- Modal loops ----
+
+// Called when a modal loop starts: the About box (DialogBoxParamA), a message box, or the file dialog.
+// Inside, a test may look at loop.window and loop.owner, end a box with input (click its OK button,
+// press Esc, press its close button) or EndDialog, and answer the file dialog by setting loop.chosenFile.
+// A box left open when its loop runs out of input is closed as its close box would close it.
+void onModal(std::function<void(ModalLoop&)> hook);
+// Boxes closed that way since the last reset.
+int modalLoopsRunDry();
+// Message boxes and file dialogs shown since the last reset, with what they were given and gave.
+const std::vector<MessageBoxRecord>& messageBoxes();
+const std::vector<FileDialogRecord>& fileDialogs();
+// Called when GetMessageA would wait; gives true when it queued input. Without one, GetMessageA ends the
+// loop (as WM_QUIT would) once nothing is queued; waitsRunDry() counts those times.
+void onIdle(std::function<bool()> hook);
+int waitsRunDry();
+
+// ---- State Win32 has no call for ----
+
+bool isTopmost(HWND window);
+bool isMinimized(HWND window);
+HWND activeWindow();
+std::vector<HWND> topLevelWindows();  // in creation order
+// An edit's selection: {start, end}; equal when only the caret is there.
+std::pair<int, int> selection(HWND edit);
+// A window's or control's template rectangle in dialog units, and that of a dialog turned into pixels.
+RECT dialogUnits(HWND window);
+RECT dialogUnitsToPixels(HWND dialog, RECT units);
+// The dialog base units (pixels per 4 horizontal and per 8 vertical dialog units).
+SIZE baseUnits(HWND dialog);
+std::string className(HWND window);
+
+// A value GetSystemMetrics gives from now on (until reset).
+void setSystemMetric(int index, int value);
+std::string clipboardText();
+void setClipboardText(const std::string& text);
+
+}  // namespace zarvo::standin::test
