@@ -98,6 +98,22 @@ TEST_F(AboutTest, aLayoutKeyPressedWhileTheAboutBoxIsOpenDoesNothingAlsoAfterwar
     EXPECT_EQ(g_state.layoutMode, ExpandedMode);
 }
 
+TEST_F(AboutTest, enterOnTheFocusedAboutButtonClicksItInsteadOfStartingDetection) {
+    ASSERT_NE(openMainWindow(plainState()), nullptr);
+    int shown = 0;
+    onNextModal([&](const ModalWindow& box) {
+        ++shown;
+        EXPECT_EQ(box.title, "About Zarvo Address");
+    });
+
+    // Tab moves the focus as the dialog manager does, which makes the button the default one.
+    pressKey(IDB_AUTODETECT, VK_TAB);
+    ASSERT_EQ(GetFocus(), GetDlgItem(g_mainWindow, IDB_ABOUT));
+    pressKey(IDB_ABOUT, VK_RETURN);
+
+    EXPECT_EQ(shown, 1);  // and the file dialog, which fails the test when opened, stayed shut
+}
+
 TEST_F(ExitTest, everyWayOutDestroysTheWindowKeepsCornerAndLastInputAndQuitsWithZero) {
     enum class Way { EscapeInField, CloseBox, SystemClose, AltF4, MenuBarExit, CommandTwo };
     struct Case {

@@ -133,6 +133,28 @@ TEST_F(LayoutTest, aSwitchRebuildsTheWindowAtTheSameCornerWithTheLastInput) {
     }
 }
 
+TEST_F(LayoutTest, aWindowWithAnEdgeAtMinusOneIsRebuiltCentred) {
+    // -1 stands for "no position", so a corner that happens to lie there is not taken over.
+    const POINT corners[] = {{-1, 60}, {50, -1}};
+    POINT centred = centredCorner(SmallMode);
+    for (POINT corner : corners) {
+        SCOPED_TRACE(std::to_string(corner.x) + ", " + std::to_string(corner.y));
+        HWND old = openMainWindow(plainState());
+        ASSERT_NE(old, nullptr);
+        SetWindowPos(old, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        typeInto(IDE_LEFT, "808000");
+
+        pressKey(IDE_LEFT, VK_F4);
+
+        ASSERT_NE(g_mainWindow, old);
+        RECT now = windowRect(g_mainWindow);
+        EXPECT_EQ(now.left, centred.x);
+        EXPECT_EQ(now.top, centred.y);
+        EXPECT_EQ(textOf(IDE_LEFT), "808000");
+        DestroyWindow(g_mainWindow);
+    }
+}
+
 TEST_F(LayoutTest, theKeyOrItemOfTheLayoutInUseDoesNothing) {
     for (const Template& t : kTemplates) {
         SCOPED_TRACE("layout " + std::to_string(t.layout));

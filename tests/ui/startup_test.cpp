@@ -17,19 +17,6 @@ void setText(ConversionState& state, const char* text) {
     std::strncpy(state.lastConversionText, text, sizeof state.lastConversionText - 1);
 }
 
-// Where DS_CENTER puts a first window of this layout.
-POINT centredCorner(LayoutMode layout) {
-    ConversionState state = plainState();
-    state.layoutMode = layout;
-    POINT corner = {};
-    if (openMainWindow(state)) {
-        RECT rect = windowRect(g_mainWindow);
-        corner = POINT{rect.left, rect.top};
-        DestroyWindow(g_mainWindow);
-    }
-    return corner;
-}
-
 TEST_F(StartupTest, withoutSavedTextThePcFieldShowsZeroOr200AndTheSavedPositionIsNotApplied) {
     struct Case {
         bool copierHeader;

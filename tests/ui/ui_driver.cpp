@@ -96,6 +96,8 @@ void sendCommand(WORD command) { SendMessageA(g_mainWindow, WM_COMMAND, command,
 void pressKey(int controlId, WPARAM virtualKey) {
     HWND target = control(controlId);
     ASSERT_NE(target, nullptr) << "no control " << controlId;
+    // The keyboard delivers to the focus, and the dialog manager decides by it.
+    SetFocus(target);
     PostMessageA(target, WM_KEYDOWN, virtualKey, 1);
     pump();
 }
@@ -103,6 +105,7 @@ void pressKey(int controlId, WPARAM virtualKey) {
 void pressAltKey(int controlId, WPARAM virtualKey) {
     HWND target = control(controlId);
     ASSERT_NE(target, nullptr) << "no control " << controlId;
+    SetFocus(target);
     PostMessageA(target, WM_SYSKEYDOWN, virtualKey, 1 | kAltDown);
     pump();
 }
@@ -157,6 +160,16 @@ std::vector<MenuEntry> menuEntries(HMENU menu) {
     return entries;
 }
 
+void expectMenu(const std::vector<MenuEntry>& actual, const std::vector<MenuEntry>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("item " + std::to_string(i) + " \"" + expected[i].text + "\"");
+        EXPECT_EQ(actual[i].id, expected[i].id);
+        EXPECT_EQ(actual[i].text, expected[i].text);
+        expectMenu(actual[i].popup, expected[i].popup);
+    }
+}
+
 ConversionState plainState() {
     ConversionState state = startupState();
     state.mapType = LoRom00;
@@ -170,6 +183,19 @@ ConversionState plainState() {
     state.windowY = -1;
     std::memset(state.lastConversionText, 0, sizeof state.lastConversionText);
     return state;
+}
+
+POINT centredCorner(LayoutMode layout) {
+    ConversionState state = plainState();
+    state.layoutMode = layout;
+    POINT corner = {};
+    if (openMainWindow(state)) {
+        RECT rect = windowRect(g_mainWindow);
+        corner = POINT{rect.left, rect.top};
+        DestroyWindow(g_mainWindow);
+        g_mainWindow = nullptr;
+    }
+    return corner;
 }
 
 Sides sidesFor(bool pcOnLeft) {

@@ -40,7 +40,7 @@ bool hasControl(int controlId);
 void click(int controlId);
 // A menu-bar item or push button as the platform delivers it: carried out inside the call.
 void sendCommand(WORD command);
-// WM_KEYDOWN (or WM_SYSKEYDOWN with the Alt flag) posted to a control, then pump().
+// WM_KEYDOWN (or WM_SYSKEYDOWN with the Alt flag) posted to a control given the focus, then pump().
 void pressKey(int controlId, WPARAM virtualKey);
 void pressAltKey(int controlId, WPARAM virtualKey);
 // A system-menu choice: WM_SYSCOMMAND posted to the main window, then pump().
@@ -62,6 +62,8 @@ struct MenuEntry {
     std::vector<MenuEntry> popup;
 };
 std::vector<MenuEntry> menuEntries(HMENU menu);
+// Compares two menus item by item, popups included, naming the first difference.
+void expectMenu(const std::vector<MenuEntry>& actual, const std::vector<MenuEntry>& expected);
 
 // ---- The platform's part (driver_windows.cpp or driver_standin.cpp) ----
 
@@ -99,6 +101,9 @@ RECT dialogUnitsToPixels(HWND dialog, RECT units);
 
 // The start-up state with every option off: LoROM banks $00-$6F, Expanded, no position.
 ConversionState plainState();
+
+// Where DS_CENTER puts a window of this layout (found by opening one, which is closed again).
+POINT centredCorner(LayoutMode layout);
 
 // Which control holds which side.
 struct Sides {
