@@ -81,7 +81,11 @@ void typeInto(int controlId, const char* text) {
     SetWindowTextA(field, text);
 }
 
-void overwrite(int controlId, const char* text) { typeInto(controlId, text); }
+void overwrite(int staticId, const char* text) {
+    HWND label = control(staticId);
+    ASSERT_NE(label, nullptr) << "no control " << staticId;
+    SetWindowTextA(label, text);
+}
 
 bool hasControl(int controlId) { return control(controlId) != nullptr; }
 

@@ -32,8 +32,8 @@ std::string textOf(int controlId);
 std::string windowText(HWND window);
 // Writes a field the way typing does: the edit reports EN_CHANGE inside the write.
 void typeInto(int controlId, const char* text);
-// Writes any control's text without the program knowing (to see whether it writes it back).
-void overwrite(int controlId, const char* text);
+// Writes a static control's text behind the program's back, to see whether it writes it again.
+void overwrite(int staticId, const char* text);
 bool hasControl(int controlId);
 
 // BM_CLICK on a control of the main window; posted commands wait for pump().
