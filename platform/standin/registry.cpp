@@ -434,6 +434,9 @@ LSTATUS updateStore(const std::string& storePath, const std::string& vendor, con
 struct Key {
     std::vector<std::string> path;  // below HKEY_CURRENT_USER as stored: "Software", vendor, program, subkeys
     REGSAM access = 0;
+    // Values set through this key, written together when it is closed: a process killed part way
+    // through its values, or two saving at once, never leaves some of one set beside some of another.
+    std::vector<Value> pending;
 };
 
 std::map<HKEY, std::unique_ptr<Key>> g_keys;
@@ -518,6 +521,41 @@ LSTATUS createChild(const std::vector<std::string>& parent, const std::string& n
         return openChild(parent, name, actual);
     }
     }
+}
+
+// Whether the key's values could be written now: the store reads, may be written, and still holds the key.
+LSTATUS checkWritable(const std::vector<std::string>& path) {
+    std::string file = resolveLink(storePathOf(path));
+    Store store;
+    LSTATUS status = readStore(file, path[1], path[2], store);
+    if (status == ERROR_FILE_NOT_FOUND) return ERROR_KEY_DELETED;
+    if (status != ERROR_SUCCESS) return status;
+    if (!permits(file, W_OK) || !permits(file.substr(0, file.find_last_of('/')), W_OK | X_OK)) return ERROR_ACCESS_DENIED;
+    return store.find(sectionOf(path)) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
+void putValue(std::vector<Value>& values, Value value) {
+    for (auto& existing : values) {
+        if (equalNoCase(existing.name, value.name)) {
+            existing.type = value.type;
+            existing.data = std::move(value.data);
+            return;
+        }
+    }
+    values.push_back(std::move(value));
+}
+
+// Writes the values set through a key, all in one change of the store.
+LSTATUS writePending(const Key& k) {
+    if (k.pending.empty()) return ERROR_SUCCESS;
+    std::vector<std::string> path = sectionOf(k.path);
+    LSTATUS status = updateStore(storePathOf(k.path), k.path[1], k.path[2], false, [&](Store& store) -> LSTATUS {
+        Section* section = store.find(path);
+        if (!section) return ERROR_KEY_DELETED;
+        for (const Value& value : k.pending) putValue(section->values, value);
+        return ERROR_SUCCESS;
+    });
+    return status == ERROR_FILE_NOT_FOUND ? ERROR_KEY_DELETED : status;
 }
 
 // Whether a key may be opened with these rights: writing needs the directory and the file to be writable.
@@ -652,7 +690,14 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LP
     Section* section = store.find(sectionOf(k->path));
     if (!section) return ERROR_KEY_DELETED;
     std::string name = valueName ? valueName : "";
-    for (const auto& value : section->values) {
+    // What this key set and has not written yet comes first.
+    std::vector<Value> values = k->pending;
+    for (const Value& stored : section->values) {
+        bool shadowed = false;
+        for (const Value& value : k->pending) shadowed = shadowed || equalNoCase(value.name, stored.name);
+        if (!shadowed) values.push_back(stored);
+    }
+    for (const auto& value : values) {
         if (!equalNoCase(value.name, name)) continue;
         if (type) *type = value.type;
         if (!dataSize) return ERROR_SUCCESS;
@@ -673,34 +718,27 @@ LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD 
     using namespace zarvo::standin::registry;
     if (reserved != 0) return ERROR_INVALID_PARAMETER;
     if (!data && dataSize > 0) return ERROR_NOACCESS;
-    const Key* k = findKey(key);
-    if (!k) return ERROR_INVALID_HANDLE;
+    if (key == HKEY_CURRENT_USER) return ERROR_ACCESS_DENIED;  // no values are kept above a program's key
+    auto found = g_keys.find(key);
+    if (found == g_keys.end()) return ERROR_INVALID_HANDLE;
+    Key* k = found->second.get();
     if (!(k->access & KEY_SET_VALUE) || k->path.size() < 3) return ERROR_ACCESS_DENIED;
     std::string name = valueName ? valueName : "";
     if (name.size() > 16383 || !printable(name)) return ERROR_INVALID_PARAMETER;
     if (dataSize > kMaxStoreBytes / 4) return ERROR_INVALID_PARAMETER;
-    std::vector<BYTE> bytes(data, data + dataSize);
-    std::vector<std::string> path = sectionOf(k->path);
-    LSTATUS status = updateStore(storePathOf(k->path), k->path[1], k->path[2], false, [&](Store& store) -> LSTATUS {
-        Section* section = store.find(path);
-        if (!section) return ERROR_KEY_DELETED;
-        for (auto& value : section->values) {
-            if (equalNoCase(value.name, name)) {
-                value.type = type;
-                value.data = bytes;
-                return ERROR_SUCCESS;
-            }
-        }
-        section->values.push_back({name, type, bytes});
-        return ERROR_SUCCESS;
-    });
-    return status == ERROR_FILE_NOT_FOUND ? ERROR_KEY_DELETED : status;
+    if (LSTATUS status = checkWritable(k->path); status != ERROR_SUCCESS) return status;
+    putValue(k->pending, {name, type, std::vector<BYTE>(data, data + dataSize)});
+    return ERROR_SUCCESS;
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY key) {
     using namespace zarvo::standin::registry;
     if (key == HKEY_CURRENT_USER) return ERROR_SUCCESS;
-    return g_keys.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    auto found = g_keys.find(key);
+    if (found == g_keys.end()) return ERROR_INVALID_HANDLE;
+    LSTATUS status = writePending(*found->second);
+    g_keys.erase(found);
+    return status;
 }
 
 }  // extern "C"

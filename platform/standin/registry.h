@@ -2,7 +2,8 @@
 //   Software\<Vendor>             the directory  $XDG_CONFIG_HOME/<Vendor>/          (default ~/.config)
 //   Software\<Vendor>\<Program>   the file       $XDG_CONFIG_HOME/<Vendor>/<Program>.conf, holding that key
 //                                 and all its subkeys as [HKEY_CURRENT_USER\Software\<Vendor>\<Program>\...] sections
-// Every change rewrites the file through a temporary file and a rename, under a lock on the directory.
+// Every change rewrites the file through a temporary file and a rename, under a lock on the directory. The values
+// set through one open key are written together when it is closed (a process that dies first writes none of them).
 #pragma once
 
 #include <string>
@@ -17,7 +18,7 @@ std::string configDirectory();
 // The file that holds HKEY_CURRENT_USER\Software\<vendor>\<program>.
 std::string storeFile(const std::string& vendor, const std::string& program);
 
-// Forgets every open key handle (for a fresh start in the tests).
+// Forgets every open key handle and what was set through it (for a fresh start in the tests).
 void closeAllKeys();
 
 }  // namespace zarvo::standin::registry

@@ -295,7 +295,7 @@ TEST_F(RegistryTest, twoInstancesWritingAtOnceKeepEveryValueAndAWholeFile) {
                 if (RegSetValueExA(own, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) != ERROR_SUCCESS) _exit(3);
                 if (RegSetValueExA(own, "Shared", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) != ERROR_SUCCESS) _exit(4);
             }
-            _exit(0);
+            _exit(RegCloseKey(own) == ERROR_SUCCESS ? 0 : 5);
         }
         children.push_back(pid);
     }
