@@ -116,3 +116,31 @@ cli("pc-offsets-header-format", 1 | 2 | 4, 4, b"7E8000\n000200\n400000\n")
 cli("savestate-modes", 4 | 8, 5, b"000C13\n020C12\n")
 cli("failing-output", 16 | 8, 0, b"808000\n" * 20, fail_at=150)
 cli("failing-read-mid-line", 32 | 8, 0, b"808000\n" + b"z" * 80, line_buffer=40)
+
+
+# fuzz_settings_store: the whole input is the store file of the program's key.
+def store(name, settings_lines, program_lines=(), crlf=False):
+    lines = ["; HKEY_CURRENT_USER\\Software\\Kestrane\\ZarvoAddress and its subkeys.", "",
+             "[HKEY_CURRENT_USER\\Software\\Kestrane\\ZarvoAddress]", *program_lines]
+    if settings_lines is not None:
+        lines += ["", "[HKEY_CURRENT_USER\\Software\\Kestrane\\ZarvoAddress\\Settings]", *settings_lines]
+    text = ("\r\n" if crlf else "\n").join(lines) + ("\r\n" if crlf else "\n")
+    folder = CORPUS / "fuzz_settings_store"
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(text.encode())
+
+
+saved = ['"Options"=dword:02300fe3', '"X"=dword:00000064', '"Y"=dword:00000032', '"LastConversion"="C08000"']
+store("saved-by-the-program", saved)
+store("no-options-yet", ['"X"=dword:00000064', '"LastConversion"=""'])
+store("no-settings-key", None)
+store("positions-at-and-beyond-the-limits",
+      ['"Options"=dword:00000fe7', '"X"=dword:ffffffff', '"Y"=dword:00000400', '"LastConversion"="' + "8" * 300 + '"'])
+store("other-types-and-sizes",
+      ['"Options"=hex(4):e3,0f', '"X"=hex:64,00,00,00,00', '"Y"="12"', '"LastConversion"=hex(1):41,42'])
+store("case-comments-and-crlf", ['# kept', '"options"=dword:ff300000', '"x"=dword:00000000', '@="default"'],
+      ['"Other"=dword:00000001'], crlf=True)
+store("text-with-quotes-and-escapes", ['"Options"=dword:06000fe0', '"LastConversion"="$80:8000 \\"\\\\"'])
+(CORPUS / "fuzz_settings_store" / "not-a-store").write_bytes(b"this is no registry\n")
+(CORPUS / "fuzz_settings_store" / "cut-short").write_bytes(
+    ("[HKEY_CURRENT_USER\\Software\\Kestrane\\ZarvoAddress\\Settings]\n" + saved[0][:-3]).encode())

@@ -589,7 +589,7 @@ bool splitPath(const char* subKey, std::vector<std::string>& parts) {
 }
 
 const Key* findKey(HKEY key) {
-    static const Key currentUser{{}, KEY_ALL_ACCESS};
+    static const Key currentUser{{}, KEY_ALL_ACCESS, {}};
     if (key == HKEY_CURRENT_USER) return &currentUser;
     auto found = g_keys.find(key);
     return found == g_keys.end() ? nullptr : found->second.get();
@@ -598,7 +598,7 @@ const Key* findKey(HKEY key) {
 HKEY newKey(std::vector<std::string> path, REGSAM access) {
     g_nextKey += 4;
     HKEY handle = reinterpret_cast<HKEY>(g_nextKey);
-    g_keys.emplace(handle, std::make_unique<Key>(Key{std::move(path), access}));
+    g_keys.emplace(handle, std::make_unique<Key>(Key{std::move(path), access, {}}));
     return handle;
 }
 
