@@ -940,6 +940,17 @@ void Model::activate(HWND window) {
     notify(window, Change::Focus);
 }
 
+void Model::reactivate(HWND window) {
+    // A box the view drew itself has gone: the view brings its owner forward again.
+    if (!window || !find(window)) return;
+    if (active_ == window) {
+        notify(window, Change::Activated);
+        notify(window, Change::Focus);
+    } else {
+        activate(window);
+    }
+}
+
 void Model::activateNext(HWND leaving) {
     if (active_ == leaving) active_ = nullptr;
     Window* w = find(leaving);
@@ -1335,7 +1346,7 @@ int Model::messageBox(HWND owner, const std::string& text, const std::string& ti
     int result;
     if (shown) {
         result = *shown;
-        if (ownerHandle) activate(ownerHandle);
+        reactivate(ownerHandle);
     } else {
         // The model's own box: a static text and the buttons, in a modal loop like any dialog box.
         MessageBoxButtons buttons = buttonsFor(flags);
@@ -1420,7 +1431,7 @@ bool Model::openFileName(OPENFILENAMEA& ofn) {
     std::optional<FileDialogAnswer> answer = peer_->openFileDialog(request);
     --callDepth_;
     if (disable && find(request.owner)) enableWindow(request.owner, true);
-    if (request.owner) activate(request.owner);
+    reactivate(request.owner);
 
     FileDialogRecord record{request, answer.has_value(), answer ? answer->path : std::string()};
     fileDialogs.push_back(record);

@@ -306,6 +306,7 @@ private:
     void editSetSelection(HWND edit, int anchor, int caret);
     void activate(HWND window);
     void activateNext(HWND leaving);
+    void reactivate(HWND window);
     HWND firstTabStop(HWND dialog);
     HWND nextTabStop(HWND dialog, HWND from, bool backward);
     std::vector<HWND> groupOf(HWND control);

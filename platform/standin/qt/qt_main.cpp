@@ -1,0 +1,84 @@
+// main() of the Linux program: a Qt application around the stand-in, then the program's own WinMain.
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "qt_view.h"
+#include "winsys.h"
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+// Told to end (logout, kill, Ctrl+C): the main window closes as by its close button, so the settings are
+// saved on the way out. A second request ends the process at once.
+void onTerminate(int signal) {
+    static volatile std::sig_atomic_t requested = 0;
+    if (requested) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    requested = 1;
+    char byte = 1;
+    if (write(g_signalPipe[1], &byte, 1) < 0) {
+        // nothing more can be done inside a signal handler
+    }
+}
+
+// Without a display Qt would abort; a plain word on what to do serves better.
+void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "zarvo-address: the window cannot be shown here. Start it from a desktop session, or under a "
+                             "virtual display: xvfb-run -a zarvo-address\n");
+        std::_Exit(1);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr,
+                     "zarvo-address: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                     "Start it from a desktop session, or under a virtual display: xvfb-run -a zarvo-address\n");
+        return 1;
+    }
+    qInstallMessageHandler(onQtMessage);
+    QApplication::setApplicationName("Zarvo Address");
+    QApplication::setOrganizationName("Kestrane");
+    QApplication::setDesktopFileName("zarvo-address");
+    QApplication app(argc, argv);
+    qInstallMessageHandler(nullptr);
+    app.setQuitOnLastWindowClosed(false);  // the program decides when it ends
+
+    zarvo::standin::qt::QtPeer peer;
+    zarvo::standin::Model::get().setPeer(&peer);
+    QApplication::setWindowIcon(peer.programIcon());
+
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &peer, [&peer] {
+            char byte;
+            while (read(g_signalPipe[0], &byte, 1) > 0) {
+            }
+            peer.closeMainWindows();
+        });
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, onTerminate);
+    }
+
+    // The command line goes to WinMain as Windows would pass it; the program ignores it.
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+    int code = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
+    zarvo::standin::Model::get().setPeer(nullptr);
+    return code;
+}
