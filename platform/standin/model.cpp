@@ -1132,7 +1132,12 @@ bool Model::enableWindow(HWND handle, bool enable) {
 
 // ---- Dialog manager ----
 
-UINT Model::dialogCode(HWND control) { return static_cast<UINT>(send(control, WM_GETDLGCODE, 0, 0)); }
+UINT Model::dialogCode(HWND control) {
+    // Only controls are asked; the dialog's own procedure never sees WM_GETDLGCODE.
+    Window* w = find(control);
+    if (!w || w->topLevel()) return 0;
+    return static_cast<UINT>(send(control, WM_GETDLGCODE, 0, 0));
+}
 
 int Model::defaultButtonId(HWND dialog) {
     Window* d = find(dialog);

@@ -636,7 +636,7 @@ void setConfigDirectory(std::string directory) {
 
 std::string configDirectory() {
     if (!g_configOverride.empty()) return g_configOverride;
-    // The base directory specification: a relative $XDG_CONFIG_HOME is to be ignored.
+    // By the XDG base directory rules a relative $XDG_CONFIG_HOME is to be ignored.
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
         std::string dir = xdg;
         while (dir.size() > 1 && dir.back() == '/') dir.pop_back();

@@ -293,6 +293,7 @@ TEST_F(ModelTest, theDialogManagerTurnsEnterAndEscIntoCommands) {
         test::pressKey(GetDlgItem(window, c.focus), c.key);
         test::pump();
         EXPECT_EQ(commandsReceived(), (std::vector<WORD>{c.command}));
+        EXPECT_EQ(g_received.size(), 1u);  // the command is all the dialog procedure hears of it
         EXPECT_EQ(textOf(GetDlgItem(window, 201)), "8000");  // the key typed nothing
     }
 }
