@@ -1559,12 +1559,14 @@ Retrieved Model::retrieve(MSG& msg, HWND filter, UINT filterMin, UINT filterMax,
     }
 }
 
-char Model::characterFor(WPARAM virtualKey, unsigned modifiers) const {
+char characterOfKey(WPARAM virtualKey, unsigned modifiers) {
+    if (modifiers & kAlt) return virtualKey == VK_SPACE ? ' ' : 0;
     bool shift = modifiers & kShift;
     if (virtualKey >= 'A' && virtualKey <= 'Z') {
         if (modifiers & kControl) return static_cast<char>(virtualKey - 'A' + 1);
         return static_cast<char>(shift ? virtualKey : virtualKey - 'A' + 'a');
     }
+    if (modifiers & kControl) return 0;
     if (virtualKey >= '0' && virtualKey <= '9') return shift ? ")!@#$%^&*("[virtualKey - '0'] : static_cast<char>(virtualKey);
     switch (virtualKey) {
     case VK_SPACE: return ' ';
@@ -1580,7 +1582,7 @@ bool Model::translate(const MSG& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN && msg.message != WM_KEYUP && msg.message != WM_SYSKEYUP) return false;
     if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
         // Typed input carries its character; a posted key press types what its key gives.
-        char c = msg.time == lastKeyTime_ ? lastKeyCharacter_ : characterFor(msg.wParam, modifiers_);
+        char c = msg.time == lastKeyTime_ ? lastKeyCharacter_ : characterOfKey(msg.wParam, modifiers_);
         if (c) post(msg.hwnd, msg.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, static_cast<unsigned char>(c), msg.lParam);
     }
     return true;

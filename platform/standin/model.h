@@ -203,6 +203,9 @@ struct InputEvent {
 };
 inline constexpr unsigned kShift = 1, kControl = 2, kAlt = 4;
 
+// The character a key types with these modifiers on a US layout; 0 when it types none.
+char characterOfKey(WPARAM virtualKey, unsigned modifiers);
+
 enum class Retrieved { Message, Quit, Nothing };
 
 class Model {
@@ -318,7 +321,6 @@ private:
     INT_PTR runModalLoop(HWND dialog, ModalLoop& loop);
     INT_PTR dialogBoxWith(const rc::DialogTemplate& dialog, HWND owner, DLGPROC dialogProc, LPARAM initParam, ModalLoop& loop);
     bool resolveInput(const InputEvent& event, MSG& msg);
-    char characterFor(WPARAM virtualKey, unsigned modifiers) const;
     void editChar(HWND edit, char c);
     void editKey(HWND edit, WPARAM virtualKey);
     void moveInGroup(HWND dialog, bool forward);

@@ -1,7 +1,6 @@
 // What tests may do to the stand-in beyond the Win32 calls (see standin_test.h).
 #include "standin_test.h"
 
-#include <cctype>
 
 #include "registry.h"
 
@@ -50,25 +49,6 @@ void queueKey(HWND target, UINT virtualKey, char character, unsigned modifiers, 
     up.focusTarget = false;
     up.selectAll = false;
     model().postInput(up);
-}
-
-char characterOf(UINT virtualKey, unsigned modifiers) {
-    if (modifiers & kAlt) return virtualKey == VK_SPACE ? ' ' : 0;
-    bool shift = modifiers & kShift;
-    if (virtualKey >= 'A' && virtualKey <= 'Z') {
-        if (modifiers & kControl) return static_cast<char>(virtualKey - 'A' + 1);
-        return static_cast<char>(shift ? virtualKey : std::tolower(static_cast<int>(virtualKey)));
-    }
-    if (modifiers & kControl) return 0;
-    if (virtualKey >= '0' && virtualKey <= '9') return shift ? ")!@#$%^&*("[virtualKey - '0'] : static_cast<char>(virtualKey);
-    switch (virtualKey) {
-    case VK_SPACE: return ' ';
-    case VK_BACK: return '\b';
-    case VK_TAB: return '\t';
-    case VK_RETURN: return '\r';
-    case VK_ESCAPE: return 0x1B;
-    default: return 0;
-    }
 }
 
 bool chooseMenu(HWND window, HMENU menu, UINT id, UINT message) {
@@ -122,10 +102,10 @@ void click(HWND control) {
 }
 
 void pressKey(HWND control, UINT virtualKey, unsigned modifiers) {
-    queueKey(control, virtualKey, characterOf(virtualKey, modifiers), modifiers, true, false);
+    queueKey(control, virtualKey, characterOfKey(virtualKey, modifiers), modifiers, true, false);
 }
 
-void pressKey(UINT virtualKey, unsigned modifiers) { queueKey(nullptr, virtualKey, characterOf(virtualKey, modifiers), modifiers, false, false); }
+void pressKey(UINT virtualKey, unsigned modifiers) { queueKey(nullptr, virtualKey, characterOfKey(virtualKey, modifiers), modifiers, false, false); }
 
 bool chooseSystemMenuItem(HWND window, UINT id) {
     HMENU menu = model().systemMenu(window, false);
