@@ -1,7 +1,6 @@
 // What tests may do to the stand-in beyond the Win32 calls (see standin_test.h).
 #include "standin_test.h"
 
-
 #include "registry.h"
 
 namespace zarvo::standin::test {
