@@ -437,6 +437,9 @@ struct Key {
     // Values set through this key, written together when it is closed: a process killed part way
     // through its values, or two saving at once, never leaves some of one set beside some of another.
     std::vector<Value> pending;
+    // The store as this key first read it. Every later read through the key answers from it, so
+    // a program reading its values one by one while another instance saves sees one save whole.
+    std::optional<Store> snapshot;
 };
 
 std::map<HKEY, std::unique_ptr<Key>> g_keys;
@@ -588,8 +591,8 @@ bool splitPath(const char* subKey, std::vector<std::string>& parts) {
     }
 }
 
-const Key* findKey(HKEY key) {
-    static const Key currentUser{{}, KEY_ALL_ACCESS, {}};
+Key* findKey(HKEY key) {
+    static Key currentUser{{}, KEY_ALL_ACCESS, {}, {}};
     if (key == HKEY_CURRENT_USER) return &currentUser;
     auto found = g_keys.find(key);
     return found == g_keys.end() ? nullptr : found->second.get();
@@ -598,7 +601,7 @@ const Key* findKey(HKEY key) {
 HKEY newKey(std::vector<std::string> path, REGSAM access) {
     g_nextKey += 4;
     HKEY handle = reinterpret_cast<HKEY>(g_nextKey);
-    g_keys.emplace(handle, std::make_unique<Key>(Key{std::move(path), access, {}}));
+    g_keys.emplace(handle, std::make_unique<Key>(Key{std::move(path), access, {}, {}}));
     return handle;
 }
 
@@ -679,15 +682,18 @@ LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR /*
 LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
     using namespace zarvo::standin::registry;
     if (reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
-    const Key* k = findKey(key);
+    Key* k = findKey(key);
     if (!k) return ERROR_INVALID_HANDLE;
     if (!(k->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     if (k->path.size() < 3) return ERROR_FILE_NOT_FOUND;  // no values are kept above a program's key
-    Store store;
-    LSTATUS status = readStore(storePathOf(k->path), k->path[1], k->path[2], store);
-    if (status == ERROR_FILE_NOT_FOUND) return ERROR_KEY_DELETED;
-    if (status != ERROR_SUCCESS) return status;
-    Section* section = store.find(sectionOf(k->path));
+    if (!k->snapshot) {
+        Store store;
+        LSTATUS status = readStore(storePathOf(k->path), k->path[1], k->path[2], store);
+        if (status == ERROR_FILE_NOT_FOUND) return ERROR_KEY_DELETED;
+        if (status != ERROR_SUCCESS) return status;
+        k->snapshot = std::move(store);
+    }
+    Section* section = k->snapshot->find(sectionOf(k->path));
     if (!section) return ERROR_KEY_DELETED;
     std::string name = valueName ? valueName : "";
     // What this key set and has not written yet comes first.

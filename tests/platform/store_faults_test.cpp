@@ -136,6 +136,33 @@ TEST_F(storeFaults, aSaveKilledPartWayLeavesTheOldSettingsOrTheNew) {
     }
 }
 
+TEST_F(storeFaults, anInstanceStartingWhileAnotherSavesLoadsOneWholeSet) {
+    ConversionState first;
+    ASSERT_TRUE(loadSettings(first));
+    ASSERT_TRUE(saveSettings(settingsA()));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another instance that exits again and again, with one set and then the other.
+        close(ready[0]);
+        const ConversionState sets[2] = {settingsB(), settingsA()};
+        for (unsigned i = 0;; ++i) {
+            saveSettings(sets[i & 1]);
+            if (i == 0 && write(ready[1], "r", 1) != 1) _exit(2);
+        }
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    for (int round = 0; round < 300 && !HasFailure(); ++round)
+        expectWholeSettings(settingsA(), settingsB(), "start " + std::to_string(round));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
 TEST_F(storeFaults, twoInstancesExitingAtOnceLeaveTheSettingsOfOneOfThem) {
     ConversionState first;
     ASSERT_TRUE(loadSettings(first));
