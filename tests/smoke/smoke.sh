@@ -1,0 +1,251 @@
+#!/usr/bin/env bash
+# Smoke test of the real Linux program on a virtual display of its own, driven by real key presses.
+#
+#   tests/smoke/smoke.sh PROGRAM ARTIFACT_DIR
+#
+# A first run (fresh settings) opens the Expanded layout; F4 gives the strip, where 808000 is typed into
+# the SNES field; F3, F1 and F2 go through the other layouts. In each layout a screenshot is kept in
+# ARTIFACT_DIR ({expanded,large,medium,small}.png), its size is checked against the template, and both
+# fields are read back through the clipboard (Tab to a field, Ctrl+C). Esc then ends the program, which
+# has to exit with 0 and leave its settings with the typed text and the layout chosen last.
+# There is no window manager: plain Xvfb, as in CI. Every wait is bounded; the display and the program
+# go away on every path out.
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 PROGRAM ARTIFACT_DIR" >&2
+  exit 2
+fi
+program=$1
+artifacts=$2
+
+fail() {
+  echo "smoke: FAIL: $*" >&2
+  exit 1
+}
+note() { echo "smoke: $*"; }
+
+for tool in Xvfb xdotool xclip xwininfo import identify compare timeout; do
+  command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/install-deps native"
+done
+[ -x "$program" ] || fail "no program at $program"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zarvo-smoke.XXXXXX")
+xvfb_pid=""
+app_pid=""
+
+# Stops whatever is still running, gently first; then removes the scratch folder.
+stop() {
+  local pid=$1 i
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || return 0
+  for ((i = 0; i < 30; i++)); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+cleanup() {
+  local status=$?
+  trap - EXIT INT TERM HUP
+  stop "$app_pid"
+  stop "$xvfb_pid"
+  if [ $status -ne 0 ] && [ -s "$work/program.err" ]; then
+    echo "smoke: the program's stderr:" >&2
+    sed 's/^/  /' "$work/program.err" >&2
+  fi
+  rm -rf "$work"
+  exit $status
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+mkdir -p "$artifacts" "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+rm -f "$artifacts"/*.png "$artifacts"/ZarvoAddress.conf
+
+# wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds; fails the test after SECONDS, or at
+# once if the program has ended meanwhile.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  local tries=$((seconds * 10)) i
+  for ((i = 0; i < tries; i++)); do
+    "$@" && return 0
+    if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then fail "the program ended while waiting for $what"; fi
+    sleep 0.1
+  done
+  fail "no $what within $seconds s"
+}
+
+# ---- The display: Xvfb picks a free number itself, so parallel runs never race for one ----
+: >"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display_ready() {
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  grep -q '^[0-9][0-9]*$' "$work/display"
+}
+wait_for 15 "display number from Xvfb" display_ready
+export DISPLAY=":$(cat "$work/display")"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM XAUTHORITY
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+note "display $DISPLAY, settings in $XDG_CONFIG_HOME"
+
+x() { timeout 10 "$@"; }  # no X client may hang the test
+
+# ---- Windows, focus and screenshots ----
+visible_windows() { x xdotool search --onlyvisible --name '^Zarvo Address$' 2>/dev/null || true; }
+
+window=""
+# Waits for the one main window that is not $1 (the window a switch replaces), and for the keyboard focus
+# to be in it: no window manager hands it over, the program has to take it.
+new_window() {
+  local old=$1 ids
+  ids=$(visible_windows)
+  [ -n "$ids" ] && [ "$(wc -l <<<"$ids")" -eq 1 ] && [ "$ids" != "$old" ] || return 1
+  window=$ids
+}
+has_focus() { [ "$(x xdotool getwindowfocus 2>/dev/null)" = "$window" ]; }
+await_window() {
+  local old=$1 what=$2
+  wait_for 15 "$what window" new_window "$old"
+  wait_for 10 "keyboard focus in the $what window" has_focus
+}
+
+# A screenshot counts once two shots in a row are the same (drawing has settled; a caret blink only costs
+# a retry) and it shows more than a few colours (the window's contents, not a bare background).
+settled_shot() {
+  local out=$1
+  x import -window "$window" "$work/a.png" 2>/dev/null || return 1
+  sleep 0.2
+  x import -window "$window" "$work/b.png" 2>/dev/null || return 1
+  x compare -metric AE "$work/a.png" "$work/b.png" null: 2>/dev/null || return 1
+  [ "$(x identify -format %k "$work/b.png")" -ge 8 ] || return 1
+  cp "$work/b.png" "$out"
+}
+screenshot() {
+  wait_for 15 "settled screenshot of the $1 window" settled_shot "$artifacts/$1.png"
+  note "$1: $(identify -format '%wx%h' "$artifacts/$1.png") pixels -> $artifacts/$1.png"
+}
+
+# ---- Reading a field back: Tab to it, Ctrl+A, Ctrl+C ----
+clipboard_is() { [ "$(x xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
+copy_expect() {
+  local what=$1 expected=$2
+  x xdotool key --delay 40 ctrl+a ctrl+c
+  wait_for 5 "text \"$expected\" from the $what (clipboard holds \"$(x xclip -o -selection clipboard 2>/dev/null || true)\")" \
+    clipboard_is "$expected"
+}
+press() { x xdotool key --delay 40 "$@"; }
+
+# The fields as every layout must show them after 808000 was typed into the SNES field: the LoROM
+# address $80:8000 is the first byte of the ROM, which with the $200 copier header on (the first-run
+# setting) and Format Results on lies at $00:0200 in the file.
+typed=808000
+converted='$00:0200'
+# check_fields LAYOUT TABS: with the focus on the window's first tab stop, TABS presses reach the left field.
+check_fields() {
+  local layout=$1 tabs=$2 i
+  for ((i = 0; i < tabs; i++)); do press Tab; done
+  copy_expect "left (SNES) field in $layout" "$typed"
+  press Tab
+  copy_expect "right (PC) field in $layout" "$converted"
+}
+
+# ---- Template proportions ----
+# Sizes in dialog units; the Large window adds its menu bar above that.
+declare -A du_w=([expanded]=194 [large]=130 [medium]=123 [small]=86)
+declare -A du_h=([expanded]=211 [large]=33 [medium]=30 [small]=12)
+declare -A px_w px_h
+measure() {
+  read -r "px_w[$1]" "px_h[$1]" < <(identify -format '%w %h\n' "$artifacts/$1.png")
+  local geometry
+  geometry=$(x xwininfo -id "$window" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w" "h}')
+  [ "$geometry" = "${px_w[$1]} ${px_h[$1]}" ] || fail "$1: screenshot is ${px_w[$1]}x${px_h[$1]}, window is $geometry"
+}
+
+# ---- The run ----
+XDG_CONFIG_HOME=$work/config "$program" >"$work/program.out" 2>"$work/program.err" &
+app_pid=$!
+
+await_window "" "first"
+screenshot first-run
+
+press F4
+await_window "$window" "Small"
+# A new window starts with the focus on its first tab stop, the left field, its whole text selected.
+x xdotool type --delay 40 "$typed"
+screenshot small
+measure small
+check_fields Small 0
+
+press F3
+await_window "$window" "Medium"
+screenshot medium
+measure medium
+check_fields Medium 0
+
+press F1
+await_window "$window" "Expanded"
+screenshot expanded
+measure expanded
+# Expanded: the first tab stop is the first mode button; the three push buttons and check boxes before
+# the fields are tabbed past (Auto-Detect, About, Copier Header, Top Most, Format Results).
+check_fields Expanded 6
+
+press F2
+await_window "$window" "Large"
+screenshot large
+measure large
+check_fields Large 0
+
+press Escape
+exited() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_for 10 "exit after Esc" exited
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "the program exited with $status after Esc"
+note "Esc ended the program with 0"
+
+# ---- Proportions: one dialog unit has the same size in pixels in every layout, and is about square ----
+awk -v ew="${px_w[expanded]}" -v eh="${px_h[expanded]}" -v mw="${px_w[medium]}" -v mh="${px_h[medium]}" \
+    -v sw="${px_w[small]}" -v sh="${px_h[small]}" -v lw="${px_w[large]}" -v lh="${px_h[large]}" '
+function abs(v) { return v < 0 ? -v : v }
+function check(name, w, h, duw, duh,   aspect) {
+  # The window ratio over the template ratio is the shape of one dialog unit; within 6% of the
+  # Expanded one (a pixel of rounding on the 12-unit strip is about 4%).
+  aspect = (w / h) / (duw / duh)
+  printf "smoke: %-8s %4dx%-4d  ratio %.3f, template %.3f, unit shape %.3f\n", name, w, h, w / h, duw / duh, aspect
+  if (aspect < 0.75 || aspect > 1.33) { printf "smoke: FAIL: %s: dialog units of shape %.3f are far from square\n", name, aspect; bad = 1 }
+  if (name != "expanded" && abs(aspect / base - 1) > 0.06) { printf "smoke: FAIL: %s is out of proportion with the Expanded window\n", name; bad = 1 }
+}
+BEGIN {
+  ux = ew / 194; uy = eh / 211; base = ux / uy
+  check("expanded", ew, eh, 194, 211)
+  check("medium", mw, mh, 123, 30)
+  check("small", sw, sh, 86, 12)
+  # Large: the width by the template, the height by the template plus a menu bar of a plausible height.
+  menu = lh - 33 * uy
+  check("large", lw, lh - menu, 130, 33)
+  if (abs(lw - 130 * ux) > 2) { printf "smoke: FAIL: large is %d pixels wide, the template says %.0f\n", lw, 130 * ux; bad = 1 }
+  if (menu < 12 || menu > 48) { printf "smoke: FAIL: large has %.0f pixels above its 33 units, no menu bar\n", menu; bad = 1 }
+  else printf "smoke: large has a %.0f-pixel menu bar above its client area\n", menu
+  exit bad
+}' || fail "window sizes do not keep the templates' proportions"
+
+# ---- Settings: the typed text, the layout chosen last, the SNES side edited last ----
+conf=$work/config/Kestrane/ZarvoAddress.conf
+[ -f "$conf" ] || fail "no settings saved at $conf"
+cp "$conf" "$artifacts/ZarvoAddress.conf"
+grep -qxF '"LastConversion"="808000"' "$conf" || fail "LastConversion is not \"808000\": $(grep LastConversion "$conf" || echo missing)"
+options=$(sed -n 's/^"Options"=dword:\([0-9a-fA-F]\{8\}\)$/\1/p' "$conf")
+[ -n "$options" ] || fail "no Options dword in $conf"
+options=$((16#$options))
+[ $(((options >> 20) & 0xF)) -eq 2 ] || fail "Options $(printf %08X $options) does not hold the Large layout (2) chosen last"
+[ $((options & 0x8)) -eq 0 ] || fail "Options $(printf %08X $options) says the PC side was edited last"
+[ $((options & 0xFE0)) -eq $((0xFE0)) ] || fail "Options $(printf %08X $options) lacks the constant bits 5 to 11"
+grep -q '^"X"=dword:' "$conf" && grep -q '^"Y"=dword:' "$conf" || fail "no window position saved"
+note "settings saved: Options $(printf %08X $options), LastConversion \"808000\""
+note "PASS"
