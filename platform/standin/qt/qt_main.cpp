@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "qt_view.h"
+#include "report_shown.h"
 #include "winsys.h"
 
 namespace {
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qInstallMessageHandler(nullptr);
     app.setQuitOnLastWindowClosed(false);  // the program decides when it ends
+    zarvo::standin::qt::reportFirstShownIfAsked(app);
 
     zarvo::standin::qt::QtPeer peer;
     zarvo::standin::Model::get().setPeer(&peer);
