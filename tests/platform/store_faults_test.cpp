@@ -99,21 +99,13 @@ protected:
             << when << ": loaded " << describe(loaded) << "\n  neither " << describe(a) << "\n  nor " << describe(b);
     }
 
-    fs::path root_;
-};
-
-TEST_F(storeFaults, aSaveKilledPartWayLeavesTheOldSettingsOrTheNew) {
-    ConversionState first;
-    ASSERT_TRUE(loadSettings(first));
-    ASSERT_TRUE(saveSettings(settingsA()));
-    std::mt19937 random(std::random_device{}());
-    for (int round = 0; round < 25; ++round) {
+    // Another instance that exits again and again, with one set and then the other, as fast as
+    // it can; returns once its first save is done.
+    static pid_t startSavingWithoutEnd() {
         int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
+        if (pipe(ready) != 0) return -1;
         const pid_t child = fork();
-        ASSERT_GE(child, 0);
         if (child == 0) {
-            // Saves one set and the other without end, as fast as it can.
             close(ready[0]);
             const ConversionState sets[2] = {settingsB(), settingsA()};
             for (unsigned i = 0;; ++i) {
@@ -123,8 +115,22 @@ TEST_F(storeFaults, aSaveKilledPartWayLeavesTheOldSettingsOrTheNew) {
         }
         close(ready[1]);
         char byte = 0;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        if (child > 0 && read(ready[0], &byte, 1) != 1) ADD_FAILURE() << "the saving instance never saved";
         close(ready[0]);
+        return child;
+    }
+
+    fs::path root_;
+};
+
+TEST_F(storeFaults, aSaveKilledPartWayLeavesTheOldSettingsOrTheNew) {
+    ConversionState first;
+    ASSERT_TRUE(loadSettings(first));
+    ASSERT_TRUE(saveSettings(settingsA()));
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 25; ++round) {
+        const pid_t child = startSavingWithoutEnd();
+        ASSERT_GT(child, 0);
         // Somewhere within the next few saves.
         usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(random));
         ASSERT_EQ(kill(child, SIGKILL), 0);
@@ -140,23 +146,8 @@ TEST_F(storeFaults, anInstanceStartingWhileAnotherSavesLoadsOneWholeSet) {
     ConversionState first;
     ASSERT_TRUE(loadSettings(first));
     ASSERT_TRUE(saveSettings(settingsA()));
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Another instance that exits again and again, with one set and then the other.
-        close(ready[0]);
-        const ConversionState sets[2] = {settingsB(), settingsA()};
-        for (unsigned i = 0;; ++i) {
-            saveSettings(sets[i & 1]);
-            if (i == 0 && write(ready[1], "r", 1) != 1) _exit(2);
-        }
-    }
-    close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
+    const pid_t child = startSavingWithoutEnd();
+    ASSERT_GT(child, 0);
     for (int round = 0; round < 300 && !HasFailure(); ++round)
         expectWholeSettings(settingsA(), settingsB(), "start " + std::to_string(round));
     kill(child, SIGKILL);
