@@ -29,39 +29,20 @@ command -v Xvfb >/dev/null || die "Xvfb is missing; run scripts/install-deps nat
 work=$(mktemp -d "${TMPDIR:-/tmp}/zarvo-startup.XXXXXX")
 xvfb_pid=""
 app_pid=""
-stop() {
-  local pid=$1 i
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null || return 0
-  for ((i = 0; i < 50; i++)); do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; return 0; }
-    sleep 0.05
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
+# shellcheck source=../scripts/lib/xvfb.sh
+source "$root/scripts/lib/xvfb.sh"
 cleanup() {
   local status=$?
   trap - EXIT INT TERM HUP
-  stop "$app_pid"
-  stop "$xvfb_pid"
+  stop_process "$app_pid"
+  stop_process "$xvfb_pid"
   rm -rf "$work"
   exit $status
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for ((i = 0; i < 300; i++)); do
-  grep -q '^[0-9][0-9]*$' "$work/display" && break
-  kill -0 "$xvfb_pid" 2>/dev/null || die "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.05
-done
-grep -q '^[0-9][0-9]*$' "$work/display" || die "no display number from Xvfb within 15 s"
-export DISPLAY=":$(cat "$work/display")"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+start_xvfb "$work" || die "$xvfb_error"
 mkdir -p "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime ZARVO_REPORT_SHOWN=1
@@ -82,7 +63,7 @@ run_once() {
   done
   [ -n "$line" ] || die "$program showed no window within 20 s"
   peak=$(awk '/^VmHWM:/{print $2}' "/proc/$app_pid/status")
-  stop "$app_pid"
+  stop_process "$app_pid"
   app_pid=""
   shown_us=${line#shown }
   echo "$((shown_us - start)) $peak"

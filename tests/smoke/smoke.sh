@@ -34,22 +34,15 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/zarvo-smoke.XXXXXX")
 xvfb_pid=""
 app_pid=""
 
+# shellcheck source=../../scripts/lib/xvfb.sh
+source "$(dirname "$0")/../../scripts/lib/xvfb.sh"
+
 # Stops whatever is still running, gently first; then removes the scratch folder.
-stop() {
-  local pid=$1 i
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null || return 0
-  for ((i = 0; i < 30; i++)); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-}
 cleanup() {
   local status=$?
   trap - EXIT INT TERM HUP
-  stop "$app_pid"
-  stop "$xvfb_pid"
+  stop_process "$app_pid"
+  stop_process "$xvfb_pid"
   if [ $status -ne 0 ] && [ -s "$work/program.err" ]; then
     echo "smoke: the program's stderr:" >&2
     sed 's/^/  /' "$work/program.err" >&2
@@ -78,17 +71,9 @@ wait_for() {
   fail "no $what within $seconds s"
 }
 
-# ---- The display: Xvfb picks a free number itself, so parallel runs never race for one ----
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_ready() {
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  grep -q '^[0-9][0-9]*$' "$work/display"
-}
-wait_for 15 "display number from Xvfb" display_ready
-export DISPLAY=":$(cat "$work/display")"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM XAUTHORITY
+# ---- The display ----
+start_xvfb "$work" || fail "$xvfb_error"
+unset XAUTHORITY
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 note "display $DISPLAY, settings in $XDG_CONFIG_HOME"
 
