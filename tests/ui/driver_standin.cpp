@@ -13,14 +13,6 @@ namespace {
 
 namespace test = zarvo::standin::test;
 
-struct Watch {
-    std::function<void(const ModalWindow&)> check;
-    ModalClose close = ModalClose::CloseBox;
-    bool armed = false;
-};
-
-Watch g_watch;
-int g_shown = 0;
 
 // The registry of one test run, removed when the run ends: never the user's own settings.
 struct ScratchDirectory {
@@ -53,7 +45,7 @@ void onModalLoop(standin::ModalLoop& loop) {
         ADD_FAILURE() << "the real file dialog was opened";
         return;  // no answer: cancelled
     }
-    ++g_shown;
+    countModalShown();
     ModalWindow modal;
     modal.window = loop.window;
     modal.owner = loop.owner;
@@ -61,13 +53,13 @@ void onModalLoop(standin::ModalLoop& loop) {
     modal.title = loop.title;
     modal.text = loop.text;
     modal.type = loop.flags;
-    if (!g_watch.armed) {
+    if (!modalWatch().armed) {
         ADD_FAILURE() << "unexpected modal window \"" << modal.title << "\": " << modal.text;
         askToClose(loop.window, ModalClose::CloseBox);
         return;
     }
-    Watch watch = g_watch;
-    g_watch = Watch{};
+    ModalWatch watch = modalWatch();
+    modalWatch() = ModalWatch{};
     if (watch.check) watch.check(modal);
     if (IsWindow(loop.window)) askToClose(loop.window, watch.close);
 }
@@ -78,29 +70,19 @@ void setUpPlatform() {
     test::reset();
     ASSERT_FALSE(scratchRegistry().empty());
     test::setRegistryDirectory(scratchRegistry());
-    g_watch = Watch{};
-    g_shown = 0;
+    modalWatch() = ModalWatch{};
+    forgetModals();
     test::onModal(onModalLoop);
 }
 
 void tearDownPlatform() {
-    if (g_watch.armed) ADD_FAILURE() << "an expected modal window never appeared";
-    g_watch = Watch{};
+    if (modalWatch().armed) ADD_FAILURE() << "an expected modal window never appeared";
+    modalWatch() = ModalWatch{};
     // Every box must have been closed by what the scenario asked for, not by running out of input.
     EXPECT_EQ(test::modalLoopsRunDry(), 0);
     test::onModal(nullptr);
     test::reset();
 }
-
-void onNextModal(std::function<void(const ModalWindow&)> check, ModalClose close) {
-    g_watch.check = std::move(check);
-    g_watch.close = close;
-    g_watch.armed = true;
-}
-
-int modalsShown() { return g_shown; }
-
-void forgetModals() { g_shown = 0; }
 
 RECT dialogUnitsToPixels(HWND dialog, RECT units) { return test::dialogUnitsToPixels(dialog, units); }
 

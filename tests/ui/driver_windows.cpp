@@ -16,14 +16,6 @@ constexpr int kCloseTicks = 300;
 // The static control that holds a message box's text.
 constexpr int kMessageBoxTextId = 0xFFFF;
 
-struct Watch {
-    std::function<void(const ModalWindow&)> check;
-    ModalClose close = ModalClose::CloseBox;
-    bool armed = false;
-};
-
-Watch g_watch;
-int g_shown = 0;
 HHOOK g_hook = nullptr;
 UINT_PTR g_timer = 0;
 HWND g_handled = nullptr;  // the modal window acted upon, until it is gone
@@ -144,11 +136,11 @@ void CALLBACK onTick(HWND, UINT, UINT_PTR, DWORD) {
     if (!window) return;
     g_handled = window;
     g_closeTicks = 0;
-    ++g_shown;
+    countModalShown();
     ModalWindow modal = describe(window);
-    if (g_watch.armed) {
-        Watch watch = g_watch;
-        g_watch = Watch{};
+    if (modalWatch().armed) {
+        ModalWatch watch = modalWatch();
+        modalWatch() = ModalWatch{};
         if (watch.check) watch.check(modal);
         if (IsWindow(window)) askToClose(window, watch.close);
     } else {
@@ -169,8 +161,8 @@ LRESULT CALLBACK onCbt(int code, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 void setUpPlatform() {
-    g_watch = Watch{};
-    g_shown = 0;
+    modalWatch() = ModalWatch{};
+    forgetModals();
     g_handled = nullptr;
     g_hook = SetWindowsHookExA(WH_CBT, onCbt, nullptr, GetCurrentThreadId());
     ASSERT_NE(g_hook, nullptr);
@@ -180,19 +172,9 @@ void tearDownPlatform() {
     stopTimer();
     if (g_hook) UnhookWindowsHookEx(g_hook);
     g_hook = nullptr;
-    if (g_watch.armed) ADD_FAILURE() << "an expected modal window never appeared";
-    g_watch = Watch{};
+    if (modalWatch().armed) ADD_FAILURE() << "an expected modal window never appeared";
+    modalWatch() = ModalWatch{};
 }
-
-void onNextModal(std::function<void(const ModalWindow&)> check, ModalClose close) {
-    g_watch.check = std::move(check);
-    g_watch.close = close;
-    g_watch.armed = true;
-}
-
-int modalsShown() { return g_shown; }
-
-void forgetModals() { g_shown = 0; }
 
 RECT dialogUnitsToPixels(HWND dialog, RECT units) {
     MapDialogRect(dialog, &units);

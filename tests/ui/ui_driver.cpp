@@ -14,6 +14,8 @@ namespace zarvo::uitest {
 namespace {
 
 std::optional<WPARAM> g_quitCode;
+ModalWatch g_modalWatch;
+int g_modalsShown = 0;
 
 // Bit 29 of a key message's lParam: the Alt key is down.
 constexpr LPARAM kAltDown = LPARAM(1) << 29;
@@ -48,6 +50,20 @@ HWND openMainWindow(const ConversionState& state) {
     pump();
     return g_mainWindow;
 }
+
+ModalWatch& modalWatch() { return g_modalWatch; }
+
+void countModalShown() { ++g_modalsShown; }
+
+void onNextModal(std::function<void(const ModalWindow&)> check, ModalClose close) {
+    g_modalWatch.check = std::move(check);
+    g_modalWatch.close = close;
+    g_modalWatch.armed = true;
+}
+
+int modalsShown() { return g_modalsShown; }
+
+void forgetModals() { g_modalsShown = 0; }
 
 void pump() {
     MSG message;

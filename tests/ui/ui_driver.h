@@ -94,6 +94,15 @@ void onNextModal(std::function<void(const ModalWindow&)> check, ModalClose close
 int modalsShown();
 void forgetModals();
 
+// What the platform drivers share: the expectation onNextModal set, and the count of modal windows.
+struct ModalWatch {
+    std::function<void(const ModalWindow&)> check;
+    ModalClose close = ModalClose::CloseBox;
+    bool armed = false;
+};
+ModalWatch& modalWatch();
+void countModalShown();
+
 // Pixels of a dialog-unit rectangle in a dialog's font.
 RECT dialogUnitsToPixels(HWND dialog, RECT units);
 
