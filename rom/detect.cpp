@@ -29,13 +29,13 @@ constexpr std::uint32_t kLargestPlainRom = 0x400000;
 
 // A checksum and its complement together set all sixteen bits. OR, not a sum: any
 // pair that covers every bit passes, $FFFF with anything included.
-bool headerPasses(const RomWordReader& readWord, std::uint32_t base) {
+bool headerPasses(RomWordReader readWord, std::uint32_t base) {
     const std::uint16_t checksum = readWord(base + kChecksum);
     const std::uint16_t complement = readWord(base + kChecksumComplement);
     return (checksum | complement) == 0xFFFF;
 }
 
-MapType mapTypeFromMapMode(std::uint8_t mapMode, std::uint32_t romSize) {
+MapType mapTypeFromMapMode(std::uint8_t mapMode, std::uint64_t romSize) {
     const bool beyondPlainMaps = romSize > kLargestPlainRom;
     if ((mapMode & kModeLowNibble) == kExHiRomMode) return ExHiRom;
     if ((mapMode & kModeLowNibble) == kHiRomMode) return HiRom;
@@ -48,13 +48,13 @@ MapType mapTypeFromMapMode(std::uint8_t mapMode, std::uint32_t romSize) {
 
 }  // namespace
 
-DetectionResult decideMapType(std::uint32_t fileSize, const RomWordReader& readWord) {
+DetectionResult decideMapType(std::uint64_t fileSize, RomWordReader readWord) {
     DetectionResult result;
     // Dumps are whole multiples of 32 KiB, so a 512-byte copier header in front is
     // what sets bit 9 of the size; nothing else about the size is looked at.
-    const std::uint32_t header = fileSize & kCopierHeaderSize;
+    const std::uint32_t header = static_cast<std::uint32_t>(fileSize & kCopierHeaderSize);
     result.copierHeader = header != 0;
-    const std::uint32_t romSize = fileSize - header;
+    const std::uint64_t romSize = fileSize - header;
 
     // LoROM first: when both places hold a header, the LoROM one wins.
     for (const std::uint32_t base : {kLoRomHeaderBase, kHiRomHeaderBase}) {

@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "core/conversion.h"
 #include "core/memory_map.h"
@@ -23,11 +24,32 @@ struct DetectionResult {
     std::optional<MapType> mapType;  // empty: neither header location passed
 };
 
-// readWord(offset) gives the little-endian word at a file offset (0 past the end).
+// A reference to any callable that gives the little-endian word at a file offset (0 past the
+// end). It owns nothing: the callable must outlive the call it is passed to.
+class RomWordReader {
+public:
+    template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, RomWordReader>>>
+    RomWordReader(F&& read)  // NOLINT(google-explicit-constructor): a lambda passes as it is
+        : callable_(const_cast<void*>(static_cast<const void*>(std::addressof(read)))),
+          call_([](void* callable, std::uint32_t offset) -> std::uint16_t {
+              return (*static_cast<std::remove_reference_t<F>*>(callable))(offset);
+          }) {}
+    RomWordReader(std::uint16_t (*read)(std::uint32_t))
+        : callable_(reinterpret_cast<void*>(read)), call_([](void* callable, std::uint32_t offset) {
+              return reinterpret_cast<std::uint16_t (*)(std::uint32_t)>(callable)(offset);
+          }) {}
+
+    std::uint16_t operator()(std::uint32_t offset) const { return call_(callable_, offset); }
+
+private:
+    void* callable_;
+    std::uint16_t (*call_)(void*, std::uint32_t);
+};
+
 // Only the checksum pairs and the map-mode word of the two header locations are read;
-// the map-mode byte is the low byte of the word at its offset.
-using RomWordReader = std::function<std::uint16_t(std::uint32_t)>;
-DetectionResult decideMapType(std::uint32_t fileSize, const RomWordReader& readWord);
+// the map-mode byte is the low byte of the word at its offset. fileSize is the whole size
+// the file system reports, however large.
+DetectionResult decideMapType(std::uint64_t fileSize, RomWordReader readWord);
 
 // decideMapType over the open ROM file (rom_file.h).
 DetectionResult detectOpenRom();

@@ -26,6 +26,33 @@ void showMessage(HWND owner, const char* text, const char* title) {
     MessageBoxA(owner, text, title, MB_OK | MB_ICONEXCLAMATION);
 }
 
+// COMDLG32 is loaded when the dialog is first needed, not at start-up: it brings shell and
+// printer libraries along, which would otherwise all load before the window shows.
+using GetOpenFileNameFn = BOOL(WINAPI*)(LPOPENFILENAMEA);
+using CommDlgExtendedErrorFn = DWORD(WINAPI*)();
+
+struct CommonDialogs {
+    GetOpenFileNameFn getOpenFileName = nullptr;
+    CommDlgExtendedErrorFn extendedError = nullptr;
+};
+
+template <typename Fn>
+Fn procedure(HMODULE library, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+const CommonDialogs& commonDialogs() {
+    static CommonDialogs dialogs;
+    if (!dialogs.getOpenFileName) {
+        if (HMODULE library = LoadLibraryA("comdlg32.dll")) {
+            dialogs.extendedError = procedure<CommDlgExtendedErrorFn>(library, "CommDlgExtendedError");
+            if (dialogs.extendedError)
+                dialogs.getOpenFileName = procedure<GetOpenFileNameFn>(library, "GetOpenFileNameA");
+        }
+    }
+    return dialogs;
+}
+
 }  // namespace
 
 UINT_PTR chooseRomFile(HWND owner, char* path, const char* filter, const char* defExt) {
@@ -42,7 +69,21 @@ UINT_PTR chooseRomFile(HWND owner, char* path, const char* filter, const char* d
     g_openFileName.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
     g_openFileName.lpstrDefExt = defExt;
 
-    if (!GetOpenFileNameA(&g_openFileName)) return 0;
+    const CommonDialogs& dialogs = commonDialogs();
+    if (!dialogs.getOpenFileName) {
+        showMessage(owner, kOpenFailedText, kOpenFailedTitle);
+        return 0;
+    }
+    // The dialog writes into the buffer even when it fails: a path too long for it leaves the
+    // size it needed in the first bytes. Keep the last path for the next dialog.
+    char before[kRomPathSize];
+    std::memcpy(before, path, kRomPathSize);
+    if (!dialogs.getOpenFileName(&g_openFileName)) {
+        std::memcpy(path, before, kRomPathSize);
+        // 0 is a cancel; anything else is a dialog that failed, and the user must learn of it.
+        if (dialogs.extendedError() != 0) showMessage(owner, kOpenFailedText, kOpenFailedTitle);
+        return 0;
+    }
     // A chosen file with both offsets 0 must still read as "chosen".
     UINT_PTR offsets = (static_cast<UINT_PTR>(g_openFileName.nFileExtension) << 16) | g_openFileName.nFileOffset;
     return offsets != 0 ? offsets : 1;

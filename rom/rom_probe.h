@@ -7,7 +7,8 @@
 
 namespace zarvo {
 
-inline constexpr std::size_t kRomPathSize = 260;  // MAX_PATH, the NUL included
+// The longest path the system takes, the NUL included: 260 on Windows, PATH_MAX on Linux.
+inline constexpr std::size_t kRomPathSize = ZARVO_PATH_LIMIT;
 
 // The path of the ROM chosen last; empty at start-up, never saved.
 extern char g_romPath[kRomPathSize];
@@ -18,6 +19,8 @@ inline constexpr const char* kRomDefaultExtension = "smc";
 
 // Shows the file-open dialog. Non-zero when a file was chosen (its path is then in
 // path): the file-name offset in the low 16 bits, the extension offset in the high.
+// 0 for a cancel; also 0, after the "cannot open" box, when the dialog failed (a chosen path
+// longer than the buffer, no file dialog to be had). path is then as it was before.
 UINT_PTR chooseRomFile(HWND owner, char* path, const char* filter, const char* defExt);
 
 // Tests replace the dialog through this pointer.

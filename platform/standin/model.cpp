@@ -1404,6 +1404,7 @@ int Model::messageBox(HWND owner, const std::string& text, const std::string& ti
 }
 
 bool Model::openFileName(OPENFILENAMEA& ofn) {
+    commDlgError = 0;
     // 76 is the record without the fields Windows 2000 added; the rest are then left alone.
     if (ofn.lStructSize < 76 || ofn.lStructSize > sizeof(OPENFILENAMEA) || !ofn.lpstrFile || ofn.nMaxFile == 0) return false;
     FileDialogRequest request;
@@ -1448,6 +1449,7 @@ bool Model::openFileName(OPENFILENAMEA& ofn) {
             ofn.lpstrFile[0] = static_cast<char>((path.size() + 1) & 0xFF);
             ofn.lpstrFile[1] = static_cast<char>(((path.size() + 1) >> 8) & 0xFF);
         }
+        commDlgError = FNERR_BUFFERTOOSMALL;
         return false;
     }
     std::memcpy(ofn.lpstrFile, path.c_str(), path.size() + 1);

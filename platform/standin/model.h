@@ -247,6 +247,8 @@ public:
     bool endDialog(HWND dialog, INT_PTR result);
     int messageBox(HWND owner, const std::string& text, const std::string& title, UINT flags);
     bool openFileName(OPENFILENAMEA& request);
+    // Why the last file dialog failed: 0 for a cancel (CommDlgExtendedError).
+    DWORD commDlgError = 0;
 
     // ---- Queue ----
     bool post(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "model.h"
@@ -19,6 +20,9 @@ namespace rc = zarvo::standin::rc;
 namespace {
 
 Model& model() { return Model::get(); }
+
+// Stands for COMDLG32.DLL once loaded: only its address is used, as the module handle.
+char commonDialogModule = 0;
 
 bool ourModule(HINSTANCE instance) { return instance == nullptr || instance == zarvo::standin::programModule(); }
 
@@ -276,6 +280,21 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 // ---- COMDLG32 ----
 
 BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA openFileName) { return openFileName && model().openFileName(*openFileName); }
+
+DWORD WINAPI CommDlgExtendedError(void) { return model().commDlgError; }
+
+// ---- Loading a library on demand: the one the program loads is the file dialog's, ours ----
+
+HMODULE WINAPI LoadLibraryA(LPCSTR name) {
+    return name && strcasecmp(name, "comdlg32.dll") == 0 ? reinterpret_cast<HMODULE>(&commonDialogModule) : nullptr;
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
+    if (module != reinterpret_cast<HMODULE>(&commonDialogModule) || !name || IS_INTRESOURCE(name)) return nullptr;
+    if (std::strcmp(name, "GetOpenFileNameA") == 0) return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&GetOpenFileNameA));
+    if (std::strcmp(name, "CommDlgExtendedError") == 0) return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&CommDlgExtendedError));
+    return nullptr;
+}
 
 // ---- KERNEL32 ----
 

@@ -4,6 +4,7 @@
 #define ZARVO_STANDIN_WINSYS_H
 
 #include <stddef.h>
+#include <limits.h>
 #include <stdint.h>
 
 #include "winsys_rc.h"
@@ -39,10 +40,15 @@ typedef void* LPVOID;
 typedef void* HANDLE;
 typedef BYTE* LPBYTE;
 typedef DWORD* LPDWORD;
+typedef INT_PTR (*FARPROC)(void);
 
 #define TRUE 1
 #define FALSE 0
 #define MAX_PATH 260
+
+// The longest path the system's file calls take, NUL included: on Linux PATH_MAX, not
+// Windows' 260, as paths of 300 bytes and more are ordinary there.
+#define ZARVO_PATH_LIMIT PATH_MAX
 
 // Handles are distinct pointer types, so one kind cannot be passed for another.
 #define ZARVO_STANDIN_HANDLE(name) \
@@ -420,6 +426,7 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define OFN_PATHMUSTEXIST 0x00000800
 #define OFN_FILEMUSTEXIST 0x00001000
 #define OFN_EXPLORER 0x00080000
+#define FNERR_BUFFERTOOSMALL 0x3003
 
 // Resource types
 #define RT_ICON MAKEINTRESOURCEA(3)
@@ -524,11 +531,14 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 // ---- COMDLG32 ----
 BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA openFileName);
+DWORD WINAPI CommDlgExtendedError(void);
 
 // ---- KERNEL32 ----
 DWORD WINAPI GetCurrentDirectoryA(DWORD bufferSize, LPSTR buffer);
 HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
+HMODULE WINAPI LoadLibraryA(LPCSTR name);
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 
 // ---- ADVAPI32 ----
 LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);

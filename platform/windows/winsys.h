@@ -9,3 +9,6 @@
 #endif
 #include <windows.h>
 #include <commdlg.h>
+
+// The longest path the system's ANSI file calls take, NUL included.
+#define ZARVO_PATH_LIMIT MAX_PATH

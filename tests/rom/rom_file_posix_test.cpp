@@ -7,6 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
 namespace zarvo {
 
 std::vector<PathCase> platformPathCases(const fs::path& dir, const fs::path& rom) {
@@ -103,6 +107,66 @@ TEST_F(romFile, longPathsAreOpenedWholeOrNotAtAll) {
     EXPECT_FALSE(openRomFile((dir / std::string(300, 'n')).string().c_str()));
     EXPECT_FALSE(openRomFile((dir.string() + std::string(5000, '/') + "x").c_str()));
     EXPECT_FALSE(closeRomFile());
+}
+
+
+TEST_F(romFile, aFailedOpenOrReadSaysWhy) {
+    const fs::path rom = write(dir / "rom.smc", {1, 2});
+    ASSERT_EQ(mkfifo((dir / "fifo.smc").c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::string path;
+        int error;
+    };
+    const Case cases[] = {
+        {"a directory", dir.string(), EISDIR},
+        {"a missing file", (dir / "missing.smc").string(), ENOENT},
+        {"a file taken for a directory", (rom / "inner.smc").string(), ENOTDIR},
+        {"a FIFO", (dir / "fifo.smc").string(), kRomNotRegularFile},
+        {"a device", "/dev/null", kRomNotRegularFile},
+        {"an empty path", "", ENOENT},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(openRomFile(c.path.c_str())) << c.what;
+        EXPECT_EQ(romFileError(), c.error) << c.what;
+    }
+    // A regular file whose reads fail: the process's own memory, unmapped at address 0.
+    if (!openRomFile("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem here";
+    EXPECT_EQ(readRomWord(0), 0u);
+    EXPECT_EQ(romFileError(), EIO);
+}
+
+// The path is swapped between a ROM and a FIFO while it is opened again and again: each open
+// must come back at once, with the ROM or with nothing, never waiting for a writer.
+TEST_F(romFile, aPathSwappedForAFifoWhileOpeningNeverBlocks) {
+    const fs::path target = dir / "game.smc";
+    const fs::path rom = write(dir / "rom.tmp", {0x34, 0x12, 0x56});
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const fs::path fifo = dir / "fifo.tmp";
+        const fs::path link = dir / "link.tmp";
+        while (!stop) {
+            mkfifo(fifo.c_str(), 0600);
+            ::rename(fifo.c_str(), target.c_str());
+            ::link(rom.c_str(), link.c_str());
+            ::rename(link.c_str(), target.c_str());
+        }
+    });
+    int opened = 0, refused = 0;
+    for (int i = 0; i < 100000 && (opened < 200 || refused < 200); ++i) {
+        if (!openRomFile(target.c_str())) {
+            ++refused;
+            continue;
+        }
+        ++opened;
+        EXPECT_EQ(romFileSize(), 3u);
+        EXPECT_EQ(readRomWord(0), 0x1234u);
+        closeRomFile();
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(opened, 0);
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "rom/rom_file.h"
 #include "tests/rom/rom_file_fixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -100,28 +101,54 @@ TEST_F(romFile, onlyReadableRegularFilesOpen) {
     EXPECT_FALSE(openRomFile(nullptr));
 }
 
-TEST_F(romFile, sizesOf4GiBAndMoreReadAsTheLargest32BitSize) {
+TEST_F(romFile, theCopierHeaderAndTheLargeMapsFollowTheRealSizeOfHugeFiles) {
+    // A LoROM header at the unheaded location: only a size with bit 9 clear reaches it, and
+    // every size here is above 4 MiB, so it reads as ExLoROM.
     struct Case {
-        std::uintmax_t size;
-        std::uint32_t reported;
+        std::uint64_t size;
+        bool copierHeader;
+        std::optional<MapType> mapType;
     };
     const Case cases[] = {
-        {0xFFFFFFFEu, 0xFFFFFFFEu},
-        {0xFFFFFFFFu, 0xFFFFFFFFu},
-        {0x100000000u, 0xFFFFFFFFu},
-        {0x100000200u, 0xFFFFFFFFu},
+        {0xFFFF8000u, false, ExLoRom},
+        {0xFFFFFFFFu, true, std::nullopt},
+        {0x100000000u, false, ExLoRom},   // 4 GiB
+        {0x100000200u, true, std::nullopt},
+        {0x140000000u, false, ExLoRom},   // 5 GiB
     };
-    const fs::path path = write(dir / "huge.smc", {});
+    const fs::path path = writeImage("huge.smc", 0x8000, 0x00, {{0x7FC0, 0x20}});
     for (const Case& c : cases) {
         std::error_code error;
         fs::resize_file(path, c.size, error);  // sparse where the file system allows
         if (error) GTEST_SKIP() << "cannot make a file of " << c.size << " bytes: " << error.message();
         ASSERT_TRUE(openRomFile(path.string().c_str()));
-        EXPECT_EQ(romFileSize(), c.reported) << c.size;
+        EXPECT_EQ(romFileSize(), c.size);
         const DetectionResult result = detectOpenRom();
-        EXPECT_FALSE(result.mapType.has_value()) << c.size;
+        EXPECT_EQ(result.copierHeader, c.copierHeader) << c.size;
+        EXPECT_EQ(result.mapType, c.mapType) << c.size;
         EXPECT_TRUE(closeRomFile());
     }
+}
+
+TEST_F(romFile, readsBlocksAndSaysWhyAnOpenFailed) {
+    std::vector<std::uint8_t> content(70000);
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i * 7);
+    const fs::path path = write(dir / "block.sfc", content);
+    ASSERT_TRUE(openRomFile(path.string().c_str()));
+    EXPECT_EQ(romFileError(), 0);
+    std::vector<std::uint8_t> block(40000, 0xEE);
+    EXPECT_EQ(readRomBytes(65536, block.data(), block.size()), 70000u - 65536u);
+    EXPECT_TRUE(std::equal(content.begin() + 65536, content.end(), block.begin()));
+    EXPECT_EQ(readRomBytes(70000, block.data(), 1), 0u);
+    EXPECT_EQ(romFileError(), 0) << "the end of the file is no error";
+    EXPECT_TRUE(closeRomFile());
+    EXPECT_EQ(readRomBytes(0, block.data(), 1), 0u);
+
+    EXPECT_FALSE(openRomFile((dir / "missing.sfc").string().c_str()));
+    EXPECT_NE(romFileError(), 0);
+    EXPECT_NE(romFileError(), kRomNotRegularFile);
+    EXPECT_TRUE(openRomFile(path.string().c_str()));
+    EXPECT_EQ(romFileError(), 0) << "a new open starts with no error";
 }
 
 }  // namespace
