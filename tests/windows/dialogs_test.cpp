@@ -21,11 +21,16 @@ protected:
     }
 
     // A synthetic image: zeros, and where asked a valid checksum pair and map-mode byte.
-    std::string writeRom(DWORD size, DWORD headerBase, unsigned char mapMode) {
+    // Named by the system, or with a name in the ANSI code page.
+    std::string writeRom(DWORD size, DWORD headerBase, unsigned char mapMode, const char* name = nullptr) {
         char directory[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, directory);
         char path[MAX_PATH] = {};
-        GetTempFileNameA(directory, "rom", 0, path);
+        if (name) {
+            lstrcpynA(path, (std::string(directory) + name).c_str(), MAX_PATH);
+        } else {
+            GetTempFileNameA(directory, "rom", 0, path);
+        }
         files_.push_back(path);
         std::vector<unsigned char> image(size, 0);
         auto put = [&](DWORD at, unsigned char value) {
@@ -140,6 +145,7 @@ TEST_F(ProgramDialogs, aRomChosenInTheFileDialogSetsTheMapAndHeader) {
         int radio;  // the mode the window then shows
         bool header;
         const char* message;  // the message box's text, or nullptr
+        const char* fileName = nullptr;  // in code page 1252; nullptr: a name the system picks
     };
     const Case cases[] = {
         // $8000 bytes: the HiROM location lies past the end.
@@ -148,11 +154,13 @@ TEST_F(ProgramDialogs, aRomChosenInTheFileDialogSetsTheMapAndHeader) {
         {"copier header, HiROM location only, $35", 0x10200, 0x200 + 0xFFC0, 0x35, 154, true, nullptr},
         // Ends before the LoROM location's pair: everything past the end reads as 0.
         {"shorter than the LoROM location", 0x7000, 0x7FC0, 0x21, 156, false, "Cannot determine ROM memory map type."},
+        // An en dash: byte $96 in code page 1252, a character of its own in Unicode.
+        {"a name with an en dash", 0x8000, 0x7FC0, 0x30, 151, false, nullptr, "Zelda \x96 Parallel Worlds.sfc"},
     };
     storeDword("Options", kVramWithHeader);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string rom = writeRom(c.size, c.headerBase, c.mapMode);
+        std::string rom = writeRom(c.size, c.headerBase, c.mapMode, c.fileName);
         ASSERT_FALSE(rom.empty());
         storeDword("Options", kVramWithHeader);
         RunningProgram program;
