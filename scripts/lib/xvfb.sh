@@ -18,7 +18,8 @@ stop_process() {
 start_xvfb() {
   local dir=$1 i
   : >"$dir/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  # -noreset: no reset when the last client leaves, during which new clients are turned away.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for ((i = 0; i < 300; i++)); do
     if grep -q '^[0-9][0-9]*$' "$dir/display"; then
