@@ -118,7 +118,7 @@ void checkRealFile(std::uint32_t size, const std::vector<std::uint8_t>& contents
 
     const Image image{contents, fileSize, false};
     FUZZ_CHECK(openRomFile(g_romPath.c_str()), "a regular file did not open");
-    FUZZ_CHECK(romFileSize() == fileSize, "size %u, the file has %u", romFileSize(), fileSize);
+    FUZZ_CHECK(romFileSize() == fileSize, "size %llu, the file has %u", static_cast<unsigned long long>(romFileSize()), fileSize);
     for (const std::uint32_t at : probes)
         FUZZ_CHECK(readRomWord(at) == image.word(at), "word at %08X of a %u-byte file", at, fileSize);
     const DetectionResult fromFile = detectOpenRom();

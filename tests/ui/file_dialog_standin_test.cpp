@@ -1,5 +1,7 @@
 // "Auto-Detect" through the stand-in's own file dialog: Linux-length paths, and a path the
 // program's buffer cannot hold.
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +32,10 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         g_chooseRomFile = chooseRomFile;
-        dir_ = fs::temp_directory_path() / "zarvo-ui-file-dialog";
+        // One directory a test and process: ctest runs the cases side by side.
+        dir_ = fs::temp_directory_path() /
+               ("zarvo-ui-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         test::onModal([this](standin::ModalLoop& loop) {
