@@ -44,20 +44,15 @@ char* copyLiteral(char* out, const char (&text)[N]) {
     return out + N - 1;
 }
 
-char* copyText(char* out, const char* text) {
-    const std::size_t n = std::strlen(text);
-    std::memcpy(out, text, n);
-    return out + n;
-}
+// The longest result line without its input: the keys, the field and two panels of at
+// most kPanelLabelMax + 4 + 11 bytes.
+constexpr std::size_t kLongestResult = 256;
 
-// A panel on one line: its "\r\n" between label and value becomes lineBreak.
-template <std::size_t N>
-char* copyPanel(char* out, const char* panel, const char (&lineBreak)[N]) {
-    const char* br = std::strchr(panel, '\r');
-    if (!br || br[1] != '\n') return copyText(out, panel);
-    std::memcpy(out, panel, static_cast<std::size_t>(br - panel));
-    out = copyLiteral(out + (br - panel), lineBreak);
-    return copyText(out, br + 2);
+// A line without its end: the "\n" and a "\r" before it.
+std::string_view lineBefore(const char* text, const char* newline) {
+    std::size_t length = static_cast<std::size_t>(newline - text);
+    if (length > 0 && text[length - 1] == '\r') --length;
+    return {text, length};
 }
 
 }  // namespace
@@ -81,17 +76,27 @@ void Output::put(std::string_view text) {
 }
 
 void Output::flush() {
+    writeAll(buffer_.get(), used_);
+    used_ = 0;
+}
+
+void Output::writeThrough(std::string_view bytes) {
+    flush();
+    writeAll(bytes.data(), bytes.size());
+}
+
+void Output::writeAll(const char* bytes, std::size_t n) {
     std::size_t done = 0;
-    while (done < used_ && !failed_) {
-        const long n = sink_.write(buffer_.get() + done, used_ - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno != EINTR) {
+    while (done < n && !failed_) {
+        const long written = sink_.write(bytes + done, n - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+        } else if (written == 0 || errno != EINTR) {
+            // A sink that takes nothing would otherwise be asked for ever.
             failed_ = true;
-            error_ = errno;
+            error_ = written == 0 ? EIO : errno;
         }
     }
-    used_ = 0;
 }
 
 std::size_t putJsonEscaped(Output& out, std::string_view bytes, bool final) {
@@ -101,7 +106,7 @@ std::size_t putJsonEscaped(Output& out, std::string_view bytes, bool final) {
     std::size_t i = 0;
     while (i < n) {
         const std::size_t sliceEnd = std::min(n, i + slice);
-        char* o = out.reserve(6 * slice + 8);
+        char* o = out.reserve(6 * (sliceEnd - i) + 8);
         while (i < sliceEnd) {
             const unsigned char c = p[i];
             if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
@@ -145,6 +150,13 @@ std::size_t putJsonEscaped(Output& out, std::string_view bytes, bool final) {
     return n;
 }
 
+Converter::Converter(Output& out, const ConverterSettings& settings)
+    : out_(out),
+      options_(settings.options),
+      direction_(settings.fromPc ? Direction::PcToSnes : Direction::SnesToPc),
+      json_(settings.json),
+      arrow_(arrowFor(direction_, settings.options.pcOnLeft)) {}
+
 void Converter::begin() {
     if (json_) out_.commit(copyLiteral(out_.reserve(16), "{\"input\":\""));
 }
@@ -153,31 +165,45 @@ std::size_t Converter::inputPart(std::string_view part, bool final) {
     return json_ ? putJsonEscaped(out_, part, final) : part.size();
 }
 
+namespace {
+
+// The other field, then each panel on one line: label, space, value.
+char* putPlainResult(char* p, const MappingOutcome& o, std::uint32_t opposite, bool formatResults) {
+    p = putFieldValue(p, opposite, formatResults);
+    *p++ = '\t';
+    p = putPanelText(p, o.snesLabel, " ", o.snesValue);
+    *p++ = '\t';
+    p = putPanelText(p, o.pcLabel, " ", o.pcValue);
+    *p++ = '\n';
+    return p;
+}
+
+// The rest of the JSON object after the input. Labels are printable ASCII, so the panels
+// need no escape but their line break.
+char* putJsonResult(char* p, const MappingOutcome& o, std::uint32_t opposite, bool formatResults,
+                    Direction direction, const char* arrow) {
+    p = direction == Direction::SnesToPc ? copyLiteral(p, "\",\"direction\":\"snes-to-pc\",\"field\":\"")
+                                         : copyLiteral(p, "\",\"direction\":\"pc-to-snes\",\"field\":\"");
+    p = putFieldValue(p, opposite, formatResults);
+    p = copyLiteral(p, "\",\"snesPanel\":\"");
+    p = putPanelText(p, o.snesLabel, "\\r\\n", o.snesValue);
+    p = copyLiteral(p, "\",\"pcPanel\":\"");
+    p = putPanelText(p, o.pcLabel, "\\r\\n", o.pcValue);
+    p = copyLiteral(p, "\",\"arrow\":\"");
+    *p++ = arrow[0];
+    return copyLiteral(p, "\"}\n");
+}
+
+}  // namespace
+
+// Each text converts as in a fresh window: both sides start without a value, so the
+// conversion always runs and gives what the mode's rule gives for the parsed value.
 void Converter::finish(std::string_view fieldText) {
-    state_.snesValue = kNoValue;
-    state_.pcValue = kNoValue;
-    const ConversionResult result = fromPc_ ? *convertFromPc(state_, fieldText) : *convertFromSnes(state_, fieldText);
-    // Panels hold printable ASCII and one line break, so the JSON texts need no other escape.
-    char* p = out_.reserve(3 * sizeof result + 128);
-    if (json_) {
-        p = result.direction == Direction::SnesToPc ? copyLiteral(p, "\",\"direction\":\"snes-to-pc\",\"field\":\"")
-                                                    : copyLiteral(p, "\",\"direction\":\"pc-to-snes\",\"field\":\"");
-        p = copyText(p, result.oppositeFieldText);
-        p = copyLiteral(p, "\",\"snesPanel\":\"");
-        p = copyPanel(p, result.snesPanelText, "\\r\\n");
-        p = copyLiteral(p, "\",\"pcPanel\":\"");
-        p = copyPanel(p, result.pcPanelText, "\\r\\n");
-        p = copyLiteral(p, "\",\"arrow\":\"");
-        p = copyText(p, result.arrowText);
-        p = copyLiteral(p, "\"}\n");
-    } else {
-        p = copyText(p, result.oppositeFieldText);
-        *p++ = '\t';
-        p = copyPanel(p, result.snesPanelText, " ");
-        *p++ = '\t';
-        p = copyPanel(p, result.pcPanelText, " ");
-        *p++ = '\n';
-    }
+    const MappingOutcome o = applyMapping(options_, direction_, parseFieldValue(fieldText));
+    const std::uint32_t opposite = direction_ == Direction::SnesToPc ? o.pcValue : o.snesValue;
+    char* p = out_.reserve(kLongestResult);
+    p = json_ ? putJsonResult(p, o, opposite, options_.formatResults, direction_, arrow_)
+              : putPlainResult(p, o, opposite, options_.formatResults);
     out_.commit(p);
 }
 
@@ -187,67 +213,120 @@ void Converter::convertText(std::string_view text) {
     finish(text);
 }
 
-int convertLines(Converter& converter, ByteSource& input, std::size_t bufferSize) {
-    const std::size_t size = std::max(bufferSize, kMinLineBufferSize);
-    const std::unique_ptr<char[]> storage(new char[size]);
-    char* const buffer = storage.get();
-    std::size_t start = 0;
-    std::size_t end = 0;
-    bool inLongLine = false;
-    char head[kFieldTextMax];
-    std::size_t headLength = 0;
+const char* convertWholeLines(Converter& converter, const char* text, const char* end) {
+    while (text < end) {
+        const auto* newline = static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(end - text)));
+        if (!newline) break;
+        converter.convertText(lineBefore(text, newline));
+        text = newline + 1;
+    }
+    return text;
+}
 
-    auto finishLine = [&](std::string_view text) {
-        if (inLongLine) {
-            converter.inputPart(text, true);
-            converter.finish(std::string_view(head, headLength));
-            inLongLine = false;
-        } else {
-            converter.convertText(text);
-        }
-    };
+void convertBlock(Converter& converter, std::string_view block) {
+    const char* const end = block.data() + block.size();
+    const char* rest = convertWholeLines(converter, block.data(), end);
+    if (rest < end) converter.convertText(std::string_view(rest, static_cast<std::size_t>(end - rest)));
+}
 
+namespace {
+
+// The buffer of convertLines: the bytes read and not yet converted are always at its start.
+class LineReader {
+public:
+    LineReader(Converter& converter, ByteSource& input, std::size_t bufferSize)
+        : converter_(converter),
+          input_(input),
+          size_(std::max(bufferSize, kMinLineBufferSize)),
+          storage_(new char[size_]),
+          buffer_(storage_.get()) {}
+
+    int run();
+
+private:
+    void convertBuffered();
+    void passOnLongLinePart();
+    void finishLine(std::string_view text);
+    void dropConverted(std::size_t n) {
+        std::memmove(buffer_, buffer_ + n, end_ - n);
+        end_ -= n;
+    }
+
+    Converter& converter_;
+    ByteSource& input_;
+    const std::size_t size_;
+    const std::unique_ptr<char[]> storage_;
+    char* const buffer_;
+    std::size_t end_ = 0;
+    bool inLongLine_ = false;
+    char head_[kFieldTextMax];
+};
+
+int LineReader::run() {
+    Output& out = converter_.output();
+    bool mayWait = false;
     for (;;) {
-        while (start < end) {
-            const char* line = buffer + start;
-            const auto* newline = static_cast<const char*>(std::memchr(line, '\n', end - start));
-            if (!newline) break;
-            std::size_t length = static_cast<std::size_t>(newline - line);
-            start += length + 1;
-            if (length > 0 && line[length - 1] == '\r') --length;
-            finishLine(std::string_view(line, length));
-        }
+        convertBuffered();
+        if (end_ == size_) passOnLongLinePart();
+        if (mayWait) out.flush();
+        if (out.failed()) return 0;
 
-        if (start > 0) {
-            std::memmove(buffer, buffer + start, end - start);
-            end -= start;
-            start = 0;
-        }
-        if (end == size) {
-            if (!inLongLine) {
-                converter.begin();
-                headLength = kFieldTextMax;
-                std::memcpy(head, buffer, headLength);
-                inLongLine = true;
-            }
-            // A carriage return at the very end may be the first half of "\r\n".
-            const std::size_t available = buffer[end - 1] == '\r' ? end - 1 : end;
-            const std::size_t used = converter.inputPart(std::string_view(buffer, available), false);
-            std::memmove(buffer, buffer + used, end - used);
-            end -= used;
-        }
-
-        const long n = input.read(buffer + end, size - end);
+        const long n = input_.read(buffer_ + end_, size_ - end_);
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno != 0 ? errno : EIO;
         }
         if (n == 0) break;
-        end += static_cast<std::size_t>(n);
+        // After a short read the next one may wait, for a person typing or a program writing.
+        mayWait = static_cast<std::size_t>(n) < size_ - end_;
+        end_ += static_cast<std::size_t>(n);
     }
     // The last line may lack its line end.
-    if (end > 0 || inLongLine) finishLine(std::string_view(buffer, end));
+    if (end_ > 0 || inLongLine_) finishLine(std::string_view(buffer_, end_));
     return 0;
+}
+
+void LineReader::convertBuffered() {
+    const char* from = buffer_;
+    const char* const end = buffer_ + end_;
+    if (inLongLine_) {
+        const auto* newline = static_cast<const char*>(std::memchr(from, '\n', end_));
+        if (!newline) return;
+        finishLine(lineBefore(from, newline));
+        from = newline + 1;
+    }
+    from = convertWholeLines(converter_, from, end);
+    dropConverted(static_cast<std::size_t>(from - buffer_));
+}
+
+// A full buffer holds no line end: the line goes on in parts, and only its first
+// characters are kept for the conversion.
+void LineReader::passOnLongLinePart() {
+    if (!inLongLine_) {
+        converter_.begin();
+        std::memcpy(head_, buffer_, kFieldTextMax);
+        inLongLine_ = true;
+    }
+    // A carriage return at the very end may be the first half of "\r\n".
+    const std::size_t available = buffer_[end_ - 1] == '\r' ? end_ - 1 : end_;
+    dropConverted(converter_.inputPart(std::string_view(buffer_, available), false));
+}
+
+void LineReader::finishLine(std::string_view text) {
+    if (inLongLine_) {
+        converter_.inputPart(text, true);
+        converter_.finish(std::string_view(head_, kFieldTextMax));
+        inLongLine_ = false;
+    } else {
+        converter_.convertText(text);
+    }
+}
+
+}  // namespace
+
+int convertLines(Converter& converter, ByteSource& input, std::size_t bufferSize) {
+    LineReader reader(converter, input, bufferSize);
+    return reader.run();
 }
 
 }  // namespace zarvo::cli

@@ -43,11 +43,18 @@ public:
     void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
     void put(std::string_view text);
     void flush();
+    // What is buffered and not yet written, and forgetting it unwritten.
+    std::string_view pending() const { return {buffer_.get(), used_}; }
+    void discard() { used_ = 0; }
+    // Flushes, then writes bytes straight to the sink without copying them.
+    void writeThrough(std::string_view bytes);
 
     bool failed() const { return failed_; }
     int error() const { return error_; }
 
 private:
+    void writeAll(const char* bytes, std::size_t n);
+
     ByteSink& sink_;
     std::size_t size_;
     std::unique_ptr<char[]> buffer_;
@@ -61,12 +68,18 @@ private:
 // cut off at the end is left for the next call.
 std::size_t putJsonEscaped(Output& out, std::string_view bytes, bool final);
 
+// How every text is converted: the mode and options, which side the texts are, the output form.
+struct ConverterSettings {
+    ConversionState options;
+    bool fromPc = false;
+    bool json = false;
+};
+
 // Converts one field text after another as a fresh window would, writing one result line each:
 // the other field, the SNES panel and the PC panel separated by tabs, or one JSON object.
 class Converter {
 public:
-    Converter(Output& out, const ConversionState& options, bool fromPc, bool json)
-        : out_(out), state_(options), fromPc_(fromPc), json_(json) {}
+    Converter(Output& out, const ConverterSettings& settings);
 
     // A record is begin, the input in one or more parts, then finish with the first characters.
     void begin();
@@ -75,12 +88,22 @@ public:
 
     void convertText(std::string_view text);
 
+    Output& output() { return out_; }
+
 private:
     Output& out_;
-    ConversionState state_;
-    bool fromPc_;
+    ConversionState options_;
+    Direction direction_;
     bool json_;
+    const char* arrow_;
 };
+
+// Converts every line that ends in [text, end) and gives where the first unended line starts;
+// a line end is "\n" or "\r\n".
+const char* convertWholeLines(Converter& converter, const char* text, const char* end);
+
+// Converts the bytes of a text that holds only whole lines, the last of which may lack its end.
+void convertBlock(Converter& converter, std::string_view block);
 
 inline constexpr std::size_t kLineBufferSize = 1 << 20;
 // Smaller buffers are taken as this size: a line must hold its first 18 characters and a
@@ -89,7 +112,10 @@ inline constexpr std::size_t kMinLineBufferSize = 32;
 
 // Converts one line of input after another; a line end is "\n" or "\r\n", and a last line
 // without its end counts. A line longer than the buffer is passed on in parts, and only its
-// first characters are kept for the conversion. Returns 0, or the errno of a failed read.
+// first characters are kept for the conversion. What is converted is written out before each
+// read that may wait for more input (one that follows a short read), so that a person or a
+// program at the other end of a pipe gets each answer at once. Reading stops at the first
+// failed write (the converter's output then tells why). Returns 0, or the errno of a failed read.
 int convertLines(Converter& converter, ByteSource& input, std::size_t bufferSize = kLineBufferSize);
 
 }  // namespace zarvo::cli

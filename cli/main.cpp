@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
         return finishOutput(out, runDetect(out, detectPath, json));
     }
 
-    Converter converter(out, options, fromPc, json);
+    Converter converter(out, ConverterSettings{options, fromPc, json});
     if (texts.empty()) {
         StandardInput stdinSource;
         const int readError = convertLines(converter, stdinSource);

@@ -60,11 +60,6 @@ char* putBankOffset(char* out, std::uint32_t value) {
     return putHexBytes(out, value & 0xFFFF, 2);
 }
 
-const char* arrowFor(Direction direction, bool pcOnLeft) {
-    const bool pointsRight = (direction == Direction::SnesToPc) != pcOnLeft;
-    return pointsRight ? ">" : "<";
-}
-
 ConversionResult buildResult(const ConversionState& state, Direction direction, const MappingOutcome& outcome) {
     ConversionResult result;
     result.direction = direction;
@@ -91,21 +86,43 @@ std::uint32_t parseFieldValue(std::string_view text) {
     return value;
 }
 
+char* putFieldValue(char* out, std::uint32_t value, bool formatResults) {
+    return formatResults ? putBankOffset(out, value) : putHex(out, value, 6);
+}
+
+char* putPanelText(char* out, const char* label, std::string_view lineBreak, std::uint32_t value) {
+    // Labels are short: copying up to the NUL beats measuring them first.
+    for (std::size_t i = 0; i < kPanelLabelMax && *label != '\0'; ++i) *out++ = *label++;
+    std::memcpy(out, lineBreak.data(), lineBreak.size());
+    return putBankOffset(out + lineBreak.size(), value);
+}
+
+char* putPanelText(char* out, std::string_view label, std::string_view lineBreak, std::uint32_t value) {
+    if (label.size() > kPanelLabelMax) label = label.substr(0, kPanelLabelMax);
+    std::memcpy(out, label.data(), label.size());
+    out += label.size();
+    std::memcpy(out, lineBreak.data(), lineBreak.size());
+    return putBankOffset(out + lineBreak.size(), value);
+}
+
 void formatFieldValue(char* out, std::uint32_t value, bool formatResults) {
-    char* end = formatResults ? putBankOffset(out, value) : putHex(out, value, 6);
-    *end = '\0';
+    *putFieldValue(out, value, formatResults) = '\0';
 }
 
 void formatPanelText(char* out, std::string_view label, std::uint32_t value) {
     // Room for "\r\n$FFFF:FFFF" and the NUL whatever the value.
-    constexpr std::size_t kPanelSize = sizeof(ConversionResult::snesPanelText);
-    constexpr std::size_t kMaxLabel = kPanelSize - 13;
-    if (label.size() > kMaxLabel) label = label.substr(0, kMaxLabel);
-    std::memcpy(out, label.data(), label.size());
-    char* p = out + label.size();
-    *p++ = '\r';
-    *p++ = '\n';
-    *putBankOffset(p, value) = '\0';
+    static_assert(kPanelLabelMax + 13 == sizeof(ConversionResult::snesPanelText));
+    *putPanelText(out, label, "\r\n", value) = '\0';
+}
+
+const char* arrowFor(Direction direction, bool pcOnLeft) {
+    const bool pointsRight = (direction == Direction::SnesToPc) != pcOnLeft;
+    return pointsRight ? ">" : "<";
+}
+
+MappingOutcome applyMapping(const ConversionState& state, Direction direction, std::uint32_t value) {
+    return direction == Direction::SnesToPc ? mapSnesToPc(value, state.mapType, state.copierHeader)
+                                            : mapPcToSnes(value, state.mapType, state.copierHeader);
 }
 
 std::optional<ConversionResult> convertFromSnes(ConversionState& state, std::string_view snesText) {
@@ -113,7 +130,7 @@ std::optional<ConversionResult> convertFromSnes(ConversionState& state, std::str
     if (value == state.snesValue) return std::nullopt;
     state.snesValue = value;
 
-    const MappingOutcome outcome = mapSnesToPc(value, state.mapType, state.copierHeader);
+    const MappingOutcome outcome = applyMapping(state, Direction::SnesToPc, value);
     state.snesValue = outcome.snesValue;
     state.pcValue = outcome.pcValue;
     state.lastEditedPc = 0;
@@ -125,7 +142,7 @@ std::optional<ConversionResult> convertFromPc(ConversionState& state, std::strin
     if (value == state.pcValue) return std::nullopt;
     state.pcValue = value;
 
-    const MappingOutcome outcome = mapPcToSnes(value, state.mapType, state.copierHeader);
+    const MappingOutcome outcome = applyMapping(state, Direction::PcToSnes, value);
     state.snesValue = outcome.snesValue;
     state.lastEditedPc = 1;
     return buildResult(state, Direction::PcToSnes, outcome);

@@ -60,6 +60,14 @@ struct ConversionResult {
     char arrowText[2] = {};
 };
 
+// What one mapping rule decides: the two values and the label pair.
+struct MappingOutcome {
+    std::uint32_t snesValue = 0;
+    std::uint32_t pcValue = 0;
+    const char* snesLabel = "";
+    const char* pcLabel = "";
+};
+
 // The one parser of field texts: the first 18 characters count, non-hex characters
 // are dropped and at most six digits are taken. Never above $FFFFFF.
 std::uint32_t parseFieldValue(std::string_view text);
@@ -69,6 +77,21 @@ void formatFieldValue(char* out, std::uint32_t value, bool formatResults);
 
 // "label\r\n$%02X:%04X". out must hold 40 bytes.
 void formatPanelText(char* out, std::string_view label, std::uint32_t value);
+
+// The same two texts written in place without their NUL, for callers that build a line of
+// their own; each gives the end of what it wrote. A field value takes at most 11 bytes, a
+// panel at most kPanelLabelMax + lineBreak + 11.
+inline constexpr std::size_t kPanelLabelMax = 27;
+char* putFieldValue(char* out, std::uint32_t value, bool formatResults);
+char* putPanelText(char* out, std::string_view label, std::string_view lineBreak, std::uint32_t value);
+char* putPanelText(char* out, const char* label, std::string_view lineBreak, std::uint32_t value);
+
+// ">" or "<": the arrow points from the field typed in to the field written.
+const char* arrowFor(Direction direction, bool pcOnLeft);
+
+// The mapping rule of the mode and header in state, for a value typed on one side: what a
+// conversion that runs stores into both sides, and the labels it shows. The state is not changed.
+MappingOutcome applyMapping(const ConversionState& state, Direction direction, std::uint32_t value);
 
 // Nothing when the parsed value equals the stored one.
 std::optional<ConversionResult> convertFromSnes(ConversionState& state, std::string_view snesText);

@@ -8,14 +8,6 @@
 
 namespace zarvo {
 
-// What one mapping rule decides: the two values and the label pair.
-struct MappingOutcome {
-    std::uint32_t snesValue = 0;
-    std::uint32_t pcValue = 0;
-    const char* snesLabel = "";
-    const char* pcLabel = "";
-};
-
 // Bits 16-22 moved down to 15-21, joined with bits 0-14: (bank & $7F) * $8000 + (off & $7FFF).
 std::uint32_t loRomOffset(std::uint32_t snesAddress);
 

@@ -290,7 +290,7 @@ std::string run(const Settings& settings, std::string_view input, std::size_t li
     StringSink sink(Cuts{cutSeed}, failAt);
     StringSource source(input, Cuts{~cutSeed}, readError);
     Output out(sink, outputBuffer);
-    Converter converter(out, settings.options, settings.fromPc, settings.json);
+    Converter converter(out, ConverterSettings{settings.options, settings.fromPc, settings.json});
     readResult = convertLines(converter, source, lineBuffer);
     out.flush();
     writeFailed = out.failed();
