@@ -5,36 +5,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/text.h"
+
 namespace zarvo::cli {
 
 namespace {
-
-// Length of the well-formed UTF-8 sequence at p (n bytes available): 0 when the bytes are not
-// one, -1 when they could still become one with bytes that have not arrived yet.
-int utf8SequenceLength(const unsigned char* p, std::size_t n) {
-    const unsigned char lead = p[0];
-    int length;
-    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    for (int i = 1; i < length; ++i) {
-        if (static_cast<std::size_t>(i) >= n) return -1;
-        const unsigned char c = p[i];
-        if (i == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return 0;
-    }
-    return length;
-}
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -213,9 +188,23 @@ void Converter::convertText(std::string_view text) {
     finish(text);
 }
 
+namespace {
+
+// Most lines are a few bytes long: a plain look at the first ones beats a call to memchr.
+const char* findLineEnd(const char* text, const char* end) {
+    constexpr std::ptrdiff_t kShortLine = 16;
+    const char* const shortEnd = end - text > kShortLine ? text + kShortLine : end;
+    for (const char* p = text; p < shortEnd; ++p)
+        if (*p == '\n') return p;
+    if (shortEnd == end) return nullptr;
+    return static_cast<const char*>(std::memchr(shortEnd, '\n', static_cast<std::size_t>(end - shortEnd)));
+}
+
+}  // namespace
+
 const char* convertWholeLines(Converter& converter, const char* text, const char* end) {
     while (text < end) {
-        const auto* newline = static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(end - text)));
+        const char* newline = findLineEnd(text, end);
         if (!newline) break;
         converter.convertText(lineBefore(text, newline));
         text = newline + 1;

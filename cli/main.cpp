@@ -1,16 +1,23 @@
 // zarvo-address-cli: converts field texts from the command line or standard input, for scripts.
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli/converter.h"
+#include "cli/parallel.h"
+#include "cli/text.h"
 #include "core/conversion.h"
 #include "rom/detect.h"
 #include "rom/rom_file.h"
@@ -23,6 +30,7 @@ using namespace zarvo::cli;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kProgram = "zarvo-address-cli";
+constexpr std::size_t kMaxJobs = 256;
 
 struct ModeName {
     const char* name;
@@ -40,7 +48,7 @@ const char* modeName(MapType mapType) {
 }
 
 constexpr const char* kUsageText =
-    "Usage: zarvo-address-cli [--map MODE] [--header] [--format] [--pc] [--json] [TEXT...]\n"
+    "Usage: zarvo-address-cli [--map MODE] [--header] [--format] [--pc] [--json] [--jobs N] [TEXT...]\n"
     "       zarvo-address-cli --detect FILE [--json]\n"
     "\n"
     "Converts each TEXT, or each line of standard input when no TEXT is given, as if it were\n"
@@ -59,6 +67,8 @@ constexpr const char* kUsageText =
     "  --format       write the other field as $BB:AAAA instead of six digits\n"
     "  --pc           the texts are PC offsets (default: SNES addresses)\n"
     "  --json         one JSON object per result\n"
+    "  --jobs N       threads that convert a large file given as standard input (default:\n"
+    "                 the processors this process may use; 1 converts on one thread)\n"
     "  --detect FILE  print the memory map and copier header found in a ROM image\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
@@ -76,9 +86,27 @@ public:
     long read(char* buffer, std::size_t n) override { return ::read(STDIN_FILENO, buffer, n); }
 };
 
+// "zarvo-address-cli: PATH: TEXT", with what the path holds made safe for a terminal.
+void reportFileProblem(const char* path, const char* text) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, terminalSafe(path).c_str(), text);
+}
+
+void putDetectionJson(Output& out, const char* path, const DetectionResult& detected, const char* map) {
+    out.put("{\"file\":\"");
+    putJsonEscaped(out, path, true);
+    out.put(detected.copierHeader ? "\",\"copierHeader\":true,\"map\":" : "\",\"copierHeader\":false,\"map\":");
+    if (map) {
+        out.put("\"");
+        out.put(map);
+        out.put("\"}\n");
+    } else {
+        out.put("null}\n");
+    }
+}
+
 int runDetect(Output& out, const char* path, bool json) {
     if (!openRomFile(path)) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, path, kOpenFailedText);
+        reportFileProblem(path, kOpenFailedText);
         return kExitFailure;
     }
     const DetectionResult detected = detectOpenRom();
@@ -86,23 +114,14 @@ int runDetect(Output& out, const char* path, bool json) {
 
     const char* map = detected.mapType ? modeName(*detected.mapType) : nullptr;
     if (json) {
-        out.put("{\"file\":\"");
-        putJsonEscaped(out, path, true);
-        out.put(detected.copierHeader ? "\",\"copierHeader\":true,\"map\":" : "\",\"copierHeader\":false,\"map\":");
-        if (map) {
-            out.put("\"");
-            out.put(map);
-            out.put("\"}\n");
-        } else {
-            out.put("null}\n");
-        }
+        putDetectionJson(out, path, detected, map);
     } else if (map) {
         out.put("map: ");
         out.put(map);
         out.put(detected.copierHeader ? "\ncopier header: yes\n" : "\ncopier header: no\n");
     }
     if (!map) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, path, kUnknownMapText);
+        reportFileProblem(path, kUnknownMapText);
         return kExitFailure;
     }
     return 0;
@@ -110,6 +129,7 @@ int runDetect(Output& out, const char* path, bool json) {
 
 constexpr const char* kModeList = "lorom, lorom80, hirom, exlorom, exhirom, ram or vram";
 
+// Arguments quoted in a message are made safe for a terminal first (terminalSafe).
 __attribute__((format(printf, 1, 2))) int usageError(const char* format, ...) {
     std::fprintf(stderr, "%s: ", kProgram);
     va_list args;
@@ -118,21 +138,6 @@ __attribute__((format(printf, 1, 2))) int usageError(const char* format, ...) {
     va_end(args);
     std::fprintf(stderr, "\nTry '%s --help'.\n", kProgram);
     return kExitUsage;
-}
-
-// The value of "--name VALUE" or "--name=VALUE"; nothing when arg is another option.
-std::optional<const char*> optionValue(int argc, char** argv, int& i, std::string_view name, bool& missing) {
-    const std::string_view arg = argv[i];
-    if (arg == name) {
-        if (i + 1 >= argc) {
-            missing = true;
-            return nullptr;
-        }
-        return argv[++i];
-    }
-    if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=')
-        return argv[i] + name.size() + 1;
-    return std::nullopt;
 }
 
 int finishOutput(Output& out, int status) {
@@ -144,85 +149,164 @@ int finishOutput(Output& out, int status) {
     return status;
 }
 
-}  // namespace
+int putAndFinish(std::string_view text) {
+    StandardOutput stdoutSink;
+    Output out(stdoutSink);
+    out.put(text);
+    return finishOutput(out, 0);
+}
 
-int main(int argc, char** argv) {
-    ConversionState options;
+// The processors this process may run on, as the scheduler allows it.
+std::size_t usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<std::size_t>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+struct Arguments {
+    ConverterSettings settings;
+    bool conversionOptionGiven = false;
+    const char* detectPath = nullptr;
+    std::optional<std::size_t> jobs;
+    std::vector<const char*> texts;
+};
+
+// Where one option's value is: "--name VALUE" or "--name=VALUE".
+class OptionValue {
+public:
+    OptionValue(int argc, char** argv, int& i) : argc_(argc), argv_(argv), i_(i), arg_(argv[i]) {}
+
+    // True when the argument is this option; value is then its value, or null when missing.
+    bool is(std::string_view name, const char*& value) {
+        if (arg_ == name) {
+            value = i_ + 1 < argc_ ? argv_[++i_] : nullptr;
+            return true;
+        }
+        if (arg_.size() > name.size() && arg_.substr(0, name.size()) == name && arg_[name.size()] == '=') {
+            value = argv_[i_] + name.size() + 1;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    int argc_;
+    char** argv_;
+    int& i_;
+    std::string_view arg_;
+};
+
+int takeMap(Arguments& args, const char* mode) {
+    if (!mode) return usageError("--map needs a mode: %s", kModeList);
+    const auto* found = std::find_if(std::begin(kModeNames), std::end(kModeNames),
+                                     [&](const ModeName& m) { return std::strcmp(m.name, mode) == 0; });
+    if (found == std::end(kModeNames))
+        return usageError("unknown map mode '%s' (use %s)", terminalSafe(mode).c_str(), kModeList);
+    args.settings.options.mapType = found->mapType;
+    args.conversionOptionGiven = true;
+    return 0;
+}
+
+int takeJobs(Arguments& args, const char* count) {
+    std::size_t jobs = 0;
+    const char* end = count ? count + std::strlen(count) : nullptr;
+    if (!count || std::from_chars(count, end, jobs).ptr != end || *count == '\0' || jobs < 1 || jobs > kMaxJobs)
+        return usageError("--jobs needs a number of threads from 1 to %zu", kMaxJobs);
+    args.jobs = jobs;
+    return 0;
+}
+
+int takeDetect(Arguments& args, const char* path) {
+    if (!path || *path == '\0') return usageError("--detect needs a file");
+    if (args.detectPath) return usageError("--detect given twice");
+    args.detectPath = path;
+    return 0;
+}
+
+// One argument that starts with a dash. -1 to go on, otherwise the exit status.
+int takeOption(Arguments& args, int argc, char** argv, int& i) {
+    const std::string_view arg = argv[i];
+    OptionValue option(argc, argv, i);
+    const char* value = nullptr;
+    if (arg == "--help" || arg == "-h") return putAndFinish(kUsageText);
+    if (arg == "--version") return putAndFinish("zarvo-address-cli " ZARVO_VERSION "\n");
+    int status = -1;
+    if (option.is("--map", value)) status = takeMap(args, value);
+    else if (option.is("--jobs", value)) status = takeJobs(args, value);
+    else if (option.is("--detect", value)) status = takeDetect(args, value);
+    else if (arg == "--header") args.settings.options.copierHeader = args.conversionOptionGiven = true;
+    else if (arg == "--format") args.settings.options.formatResults = args.conversionOptionGiven = true;
+    else if (arg == "--pc") args.settings.fromPc = args.conversionOptionGiven = true;
+    else if (arg == "--json") args.settings.json = true;
+    else return usageError("unknown option '%s'", terminalSafe(arg).c_str());
+    return status == 0 ? -1 : status;
+}
+
+// -1 when the arguments are good, otherwise the exit status.
+int parseArguments(int argc, char** argv, Arguments& args) {
+    ConversionState& options = args.settings.options;
     options.mapType = LoRom00;
     options.copierHeader = false;
     options.formatResults = false;
     options.pcOnLeft = false;
-    bool fromPc = false;
-    bool json = false;
-    bool conversionOptionGiven = false;
-    const char* detectPath = nullptr;
-    std::vector<const char*> texts;
-    texts.reserve(static_cast<std::size_t>(argc));
-
+    args.texts.reserve(static_cast<std::size_t>(argc));
     bool endOfOptions = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
-            bool missing = false;
-            if (arg == "--") {
-                endOfOptions = true;
-            } else if (arg == "--help" || arg == "-h") {
-                StandardOutput stdoutSink;
-                Output out(stdoutSink);
-                out.put(kUsageText);
-                return finishOutput(out, 0);
-            } else if (arg == "--version") {
-                StandardOutput stdoutSink;
-                Output out(stdoutSink);
-                out.put("zarvo-address-cli " ZARVO_VERSION "\n");
-                return finishOutput(out, 0);
-            } else if (auto mode = optionValue(argc, argv, i, "--map", missing)) {
-                if (missing) return usageError("--map needs a mode: %s", kModeList);
-                const auto* found = std::find_if(std::begin(kModeNames), std::end(kModeNames),
-                                                 [&](const ModeName& m) { return std::strcmp(m.name, *mode) == 0; });
-                if (found == std::end(kModeNames))
-                    return usageError("unknown map mode '%s' (use lorom, lorom80, hirom, exlorom, exhirom, ram or vram)", *mode);
-                options.mapType = found->mapType;
-                conversionOptionGiven = true;
-            } else if (auto path = optionValue(argc, argv, i, "--detect", missing)) {
-                if (missing) return usageError("--detect needs a file");
-                if (detectPath) return usageError("--detect given twice");
-                detectPath = *path;
-            } else if (arg == "--header") {
-                options.copierHeader = true;
-                conversionOptionGiven = true;
-            } else if (arg == "--format") {
-                options.formatResults = true;
-                conversionOptionGiven = true;
-            } else if (arg == "--pc") {
-                fromPc = true;
-                conversionOptionGiven = true;
-            } else if (arg == "--json") {
-                json = true;
-            } else {
-                return usageError("unknown option '%s'", argv[i]);
-            }
-            continue;
+        if (endOfOptions || arg.size() < 2 || arg[0] != '-') {
+            args.texts.push_back(argv[i]);
+        } else if (arg == "--") {
+            endOfOptions = true;
+        } else if (const int status = takeOption(args, argc, argv, i); status >= 0) {
+            return status;
         }
-        texts.push_back(argv[i]);
     }
+    if (args.detectPath && (args.conversionOptionGiven || args.jobs || !args.texts.empty()))
+        return usageError("--detect takes a file and --json, nothing else");
+    return -1;
+}
+
+// A regular file with enough left in it to be worth the threads.
+bool isLargeFile(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    return at >= 0 && st.st_size - at >= static_cast<off_t>(kParallelThreshold);
+}
+
+int convertStandardInput(Output& out, const Arguments& args) {
+    StandardInput stdinSource;
+    ParallelLimits limits;
+    limits.jobs = args.jobs.value_or(usableProcessors());
+    int readError;
+    if (limits.jobs > 1 && isLargeFile(STDIN_FILENO)) {
+        readError = convertLinesInParallel(args.settings, stdinSource, out, limits);
+    } else {
+        Converter converter(out, args.settings);
+        readError = convertLines(converter, stdinSource);
+    }
+    if (readError != 0)
+        std::fprintf(stderr, "%s: cannot read standard input: %s\n", kProgram, std::strerror(readError));
+    return finishOutput(out, readError == 0 ? 0 : kExitFailure);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments args;
+    if (const int status = parseArguments(argc, argv, args); status >= 0) return status;
 
     StandardOutput stdoutSink;
     Output out(stdoutSink);
-    if (detectPath) {
-        if (conversionOptionGiven || !texts.empty())
-            return usageError("--detect takes a file and --json, nothing else");
-        return finishOutput(out, runDetect(out, detectPath, json));
-    }
+    if (args.detectPath) return finishOutput(out, runDetect(out, args.detectPath, args.settings.json));
+    if (args.texts.empty()) return convertStandardInput(out, args);
 
-    Converter converter(out, ConverterSettings{options, fromPc, json});
-    if (texts.empty()) {
-        StandardInput stdinSource;
-        const int readError = convertLines(converter, stdinSource);
-        if (readError != 0)
-            std::fprintf(stderr, "%s: cannot read standard input: %s\n", kProgram, std::strerror(readError));
-        return finishOutput(out, readError == 0 ? 0 : kExitFailure);
+    Converter converter(out, args.settings);
+    for (const char* text : args.texts) {
+        converter.convertText(text);
+        if (out.failed()) break;
     }
-    for (const char* text : texts) converter.convertText(text);
     return finishOutput(out, 0);
 }

@@ -36,7 +36,7 @@ constexpr auto kHexPairs = [] {
 }();
 
 // Exactly 2 * bytes digits of the low bits of value.
-char* putHexBytes(char* out, std::uint32_t value, int bytes) {
+inline char* putHexBytes(char* out, std::uint32_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) {
         std::memcpy(out + 2 * i, kHexPairs.pair[value & 0xFF], 2);
         value >>= 8;
@@ -46,6 +46,7 @@ char* putHexBytes(char* out, std::uint32_t value, int bytes) {
 
 // "%0*X" with an even minimum: more digits only when the value needs them.
 char* putHex(char* out, std::uint32_t value, int minDigits) {
+    if (minDigits == 6 && value <= 0xFFFFFF) return putHexBytes(out, value, 3);  // every parsed value
     int digits = minDigits;
     while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
     if (digits & 1) *out++ = kHexDigits[(value >> (4 * --digits)) & 0xF];
@@ -54,10 +55,34 @@ char* putHex(char* out, std::uint32_t value, int minDigits) {
 
 // "$BB:AAAA": the bits above the low 16, then the low 16 as four digits.
 char* putBankOffset(char* out, std::uint32_t value) {
+    if (value <= 0xFFFFFF) {  // every parsed or mapped value: one byte of bank
+        const char text[8] = {'$', kHexPairs.pair[value >> 16][0], kHexPairs.pair[value >> 16][1], ':',
+                              kHexPairs.pair[(value >> 8) & 0xFF][0], kHexPairs.pair[(value >> 8) & 0xFF][1],
+                              kHexPairs.pair[value & 0xFF][0], kHexPairs.pair[value & 0xFF][1]};
+        std::memcpy(out, text, sizeof text);
+        return out + sizeof text;
+    }
     *out++ = '$';
     out = putHex(out, value >> 16, 2);
     *out++ = ':';
     return putHexBytes(out, value & 0xFFFF, 2);
+}
+
+// Labels and line breaks are a few bytes long: two overlapping moves of 8 or 4 bytes copy
+// them faster than a call to memcpy.
+inline char* putShortText(char* out, std::string_view text) {
+    const char* in = text.data();
+    const std::size_t n = text.size();
+    if (n >= 8 && n <= 16) {
+        std::memcpy(out, in, 8);
+        std::memcpy(out + n - 8, in + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(out, in, 4);
+        std::memcpy(out + n - 4, in + n - 4, 4);
+    } else {
+        std::memcpy(out, in, n);
+    }
+    return out + n;
 }
 
 ConversionResult buildResult(const ConversionState& state, Direction direction, const MappingOutcome& outcome) {
@@ -90,19 +115,11 @@ char* putFieldValue(char* out, std::uint32_t value, bool formatResults) {
     return formatResults ? putBankOffset(out, value) : putHex(out, value, 6);
 }
 
-char* putPanelText(char* out, const char* label, std::string_view lineBreak, std::uint32_t value) {
-    // Labels are short: copying up to the NUL beats measuring them first.
-    for (std::size_t i = 0; i < kPanelLabelMax && *label != '\0'; ++i) *out++ = *label++;
-    std::memcpy(out, lineBreak.data(), lineBreak.size());
-    return putBankOffset(out + lineBreak.size(), value);
-}
-
 char* putPanelText(char* out, std::string_view label, std::string_view lineBreak, std::uint32_t value) {
     if (label.size() > kPanelLabelMax) label = label.substr(0, kPanelLabelMax);
-    std::memcpy(out, label.data(), label.size());
-    out += label.size();
-    std::memcpy(out, lineBreak.data(), lineBreak.size());
-    return putBankOffset(out + lineBreak.size(), value);
+    out = putShortText(out, label);
+    out = putShortText(out, lineBreak);
+    return putBankOffset(out, value);
 }
 
 void formatFieldValue(char* out, std::uint32_t value, bool formatResults) {

@@ -60,12 +60,13 @@ struct ConversionResult {
     char arrowText[2] = {};
 };
 
-// What one mapping rule decides: the two values and the label pair.
+// What one mapping rule decides: the two values and the label pair. The labels are
+// NUL-terminated texts that live for the whole process; their views carry their lengths.
 struct MappingOutcome {
     std::uint32_t snesValue = 0;
     std::uint32_t pcValue = 0;
-    const char* snesLabel = "";
-    const char* pcLabel = "";
+    std::string_view snesLabel = "";
+    std::string_view pcLabel = "";
 };
 
 // The one parser of field texts: the first 18 characters count, non-hex characters
@@ -84,7 +85,6 @@ void formatPanelText(char* out, std::string_view label, std::uint32_t value);
 inline constexpr std::size_t kPanelLabelMax = 27;
 char* putFieldValue(char* out, std::uint32_t value, bool formatResults);
 char* putPanelText(char* out, std::string_view label, std::string_view lineBreak, std::uint32_t value);
-char* putPanelText(char* out, const char* label, std::string_view lineBreak, std::uint32_t value);
 
 // ">" or "<": the arrow points from the field typed in to the field written.
 const char* arrowFor(Direction direction, bool pcOnLeft);

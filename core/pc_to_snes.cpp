@@ -25,7 +25,7 @@ constexpr std::uint32_t loRomForm(std::uint32_t r) {
     return ((r << 1) & 0x7F0000) | kUpperHalf | (r & (kLoRomBankSize - 1));
 }
 
-constexpr MappingOutcome romAddress(std::uint32_t pc, std::uint32_t snes, const char* snesLabel) {
+constexpr MappingOutcome romAddress(std::uint32_t pc, std::uint32_t snes, std::string_view snesLabel) {
     return {snes, pc, snesLabel, "PC File Address"};
 }
 constexpr MappingOutcome notInRom(std::uint32_t pc) { return {0, pc, "SNES N/A", "PC Invalid"}; }
@@ -69,7 +69,7 @@ std::optional<std::uint32_t> romAddressOf(std::uint32_t r, MapType mapType) {
     }
 }
 
-const char* romLabel(MapType mapType) {
+std::string_view romLabel(MapType mapType) {
     switch (mapType) {
     case HiRom: return "SNES HiROM";
     case ExLoRom: return "SNES ExLoROM";

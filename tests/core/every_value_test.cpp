@@ -1,7 +1,6 @@
 // Properties that hold for every value of every mode, with and without the copier header.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "core/conversion.h"
@@ -22,7 +21,7 @@ bool parsesBack(std::uint32_t value, bool formatResults) {
     return parseFieldValue(text) == value;
 }
 
-bool isMapped(const MappingOutcome& outcome) { return std::strcmp(outcome.snesLabel, "SNES N/A") != 0; }
+bool isMapped(const MappingOutcome& outcome) { return outcome.snesLabel != "SNES N/A"; }
 
 TEST(fieldFormats, everyValueParsesBackInBothFormats) {
     for (std::uint32_t v = 0; v <= kLastValue; ++v) {
@@ -35,8 +34,8 @@ TEST(snesToPc, loRom00AndLoRom80AgreeOnEveryAddress) {
         for (std::uint32_t a = 0; a <= kLastValue; ++a) {
             const MappingOutcome x = mapSnesToPc(a, LoRom00, header);
             const MappingOutcome y = mapSnesToPc(a, LoRom80, header);
-            if (x.snesValue != y.snesValue || x.pcValue != y.pcValue || std::strcmp(x.snesLabel, y.snesLabel) ||
-                std::strcmp(x.pcLabel, y.pcLabel))
+            if (x.snesValue != y.snesValue || x.pcValue != y.pcValue || x.snesLabel != y.snesLabel ||
+                x.pcLabel != y.pcLabel)
                 FAIL() << std::hex << a;
         }
 }
@@ -112,7 +111,7 @@ TEST_P(EveryValue, everySnesAddressOfAnOffsetLeadsBackToThatOffset) {
         const std::uint32_t expected = mapType == ZsnesVram ? pc - ((pc - 0x20C13) & 1) : pc;
         const MappingOutcome back = mapSnesToPc(there.snesValue, mapType, header);
         if (back.pcValue != expected || back.snesValue != there.snesValue ||
-            std::strcmp(back.snesLabel, there.snesLabel) != 0 || std::strcmp(back.pcLabel, there.pcLabel) != 0)
+            back.snesLabel != there.snesLabel || back.pcLabel != there.pcLabel)
             FAIL() << std::hex << pc << " -> " << there.snesValue << " -> " << back.pcValue << " " << back.snesLabel;
     }
     // How many offsets each mode maps: its ROM size, or the savestate block. ExHiRom loses

@@ -60,7 +60,7 @@ TEST(registerLabel, isLookedUpOnlyInTheSystemBanks) {
     };
     for (const Case& c : cases) {
         const MappingOutcome outcome = mapSnesToPc(c.snes, c.mapType, false);
-        EXPECT_STREQ(outcome.snesLabel, c.snesLabel) << std::hex << c.snes;
+        EXPECT_EQ(outcome.snesLabel, c.snesLabel) << std::hex << c.snes;
         EXPECT_EQ(outcome.snesValue, c.shown) << std::hex << c.snes;
     }
 }
