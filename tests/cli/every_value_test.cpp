@@ -1,0 +1,224 @@
+// Every value of every mode, header and field format, both directions, plain and JSON: the CLI's
+// result lines are what a fresh window's conversion of the same text shows.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "cli/converter.h"
+#include "core/conversion.h"
+#include "tests/cli/memory_streams.h"
+
+// Sanitizer builds check a sample: every ZARVO_EVERY_VALUE_STRIDE-th value.
+#ifndef ZARVO_EVERY_VALUE_STRIDE
+#define ZARVO_EVERY_VALUE_STRIDE 1
+#endif
+
+namespace zarvo::cli {
+namespace {
+
+constexpr std::uint32_t kValues = 1u << 24;
+constexpr std::uint32_t kStride = ZARVO_EVERY_VALUE_STRIDE;
+constexpr std::uint32_t kChunk = 1u << 16;  // values converted and compared at a time
+
+struct Combination {
+    MapType mapType;
+    bool header;
+    bool format;
+    bool fromPc;
+};
+
+std::vector<Combination> everyCombination() {
+    std::vector<Combination> all;
+    for (int m = 0; m < kMapTypeCount; ++m)
+        for (bool header : {false, true})
+            for (bool format : {false, true})
+                for (bool fromPc : {false, true}) all.push_back({static_cast<MapType>(m), header, format, fromPc});
+    return all;
+}
+
+std::string describe(const Combination& c, bool json) {
+    return "mode " + std::to_string(c.mapType) + (c.header ? " --header" : "") + (c.format ? " --format" : "") +
+           (c.fromPc ? " --pc" : "") + (json ? " --json" : "");
+}
+
+// The text typed for a value: six digits, or every other value in the lower-case bank form.
+std::size_t typedText(char* out, std::uint32_t v) {
+    return static_cast<std::size_t>(v & 1 ? std::snprintf(out, 16, "$%02x:%04x", v >> 16, v & 0xFFFF)
+                                          : std::snprintf(out, 16, "%06X", v));
+}
+
+// A panel on one line, its "\r\n" replaced.
+template <std::size_t N>
+char* putPanel(char* p, const char* panel, const char (&lineBreak)[N]) {
+    const char* br = std::strstr(panel, "\r\n");
+    std::memcpy(p, panel, static_cast<std::size_t>(br - panel));
+    p += br - panel;
+    std::memcpy(p, lineBreak, N - 1);
+    p += N - 1;
+    const std::size_t rest = std::strlen(br + 2);
+    std::memcpy(p, br + 2, rest);
+    return p + rest;
+}
+
+template <std::size_t N>
+char* put(char* p, const char (&text)[N]) {
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
+}
+
+char* put(char* p, const char* text) {
+    const std::size_t n = std::strlen(text);
+    std::memcpy(p, text, n);
+    return p + n;
+}
+
+// The line the window's conversion gives, built from its ConversionResult.
+char* putExpectedPlain(char* p, const ConversionResult& r) {
+    p = put(p, r.oppositeFieldText);
+    *p++ = '\t';
+    p = putPanel(p, r.snesPanelText, " ");
+    *p++ = '\t';
+    p = putPanel(p, r.pcPanelText, " ");
+    *p++ = '\n';
+    return p;
+}
+
+char* putExpectedJson(char* p, const char* text, const ConversionResult& r) {
+    p = put(p, "{\"input\":\"");
+    p = put(p, text);
+    p = put(p, r.direction == Direction::SnesToPc ? "\",\"direction\":\"snes-to-pc\",\"field\":\""
+                                                  : "\",\"direction\":\"pc-to-snes\",\"field\":\"");
+    p = put(p, r.oppositeFieldText);
+    p = put(p, "\",\"snesPanel\":\"");
+    p = putPanel(p, r.snesPanelText, "\\r\\n");
+    p = put(p, "\",\"pcPanel\":\"");
+    p = putPanel(p, r.pcPanelText, "\\r\\n");
+    p = put(p, "\",\"arrow\":\"");
+    p = put(p, r.arrowText);
+    return put(p, "\"}\n");
+}
+
+// The first line where two outputs differ, both versions.
+std::string firstDifference(std::string_view got, std::string_view expected) {
+    const auto [g, e] = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    const std::size_t at = static_cast<std::size_t>(g - got.begin());
+    const std::size_t start = at == 0 ? std::string_view::npos : got.rfind('\n', at - 1);
+    const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
+    return "got      " + std::string(got.substr(from, got.find('\n', from) - from)) + "\nexpected " +
+           std::string(expected.substr(from, expected.find('\n', from) - from));
+}
+
+constexpr std::size_t kLongestLine = 256;
+
+// One thread's buffers, kept from chunk to chunk.
+class Checker {
+public:
+    Checker() : out_(sink_) {
+        input_.reserve(16 * kChunk);
+        plain_.resize(kLongestLine * kChunk);
+        json_.resize(kLongestLine * kChunk);
+        sink_.written.reserve(kLongestLine * kChunk);
+    }
+
+    // One chunk of values under every combination; false when it found a difference.
+    bool check(const std::vector<Combination>& combinations, std::uint32_t first, std::vector<std::string>& failures) {
+        input_.clear();
+        texts_.clear();
+        for (std::uint32_t v = first; v < first + kChunk && v < kValues; v += kStride) {
+            char text[16];
+            const std::size_t n = typedText(text, v);
+            texts_.push_back(input_.size());
+            input_.append(text, n) += '\n';
+        }
+        for (const Combination& c : combinations)
+            if (!check(c, failures)) return false;
+        return true;
+    }
+
+private:
+    bool check(const Combination& c, std::vector<std::string>& failures) {
+        ConverterSettings settings;
+        settings.options.mapType = c.mapType;
+        settings.options.copierHeader = c.header;
+        settings.options.formatResults = c.format;
+        settings.options.pcOnLeft = false;
+        settings.fromPc = c.fromPc;
+        char* plain = plain_.data();
+        char* json = json_.data();
+        for (std::size_t at : texts_) {
+            char text[16];
+            const std::size_t n = input_.find('\n', at) - at;
+            std::memcpy(text, input_.data() + at, n);
+            text[n] = '\0';
+            ConversionState state = settings.options;
+            state.snesValue = kNoValue;
+            state.pcValue = kNoValue;
+            const auto result = c.fromPc ? convertFromPc(state, text) : convertFromSnes(state, text);
+            plain = putExpectedPlain(plain, *result);
+            json = putExpectedJson(json, text, *result);
+        }
+        const std::string_view expectedPlain(plain_.data(), static_cast<std::size_t>(plain - plain_.data()));
+        const std::string_view expectedJson(json_.data(), static_cast<std::size_t>(json - json_.data()));
+        return compare(settings, expectedPlain, c, failures) &&
+               compare((settings.json = true, settings), expectedJson, c, failures);
+    }
+
+    bool compare(const ConverterSettings& settings, std::string_view expected, const Combination& c,
+                 std::vector<std::string>& failures) {
+        sink_.written.clear();
+        Converter converter(out_, settings);
+        fakes::StringSource source(input_);
+        const int readResult = convertLines(converter, source);
+        out_.flush();
+        if (readResult == 0 && sink_.written == expected) return true;
+        static std::mutex mutex;
+        const std::lock_guard lock(mutex);
+        failures.push_back(describe(c, settings.json) + ":\n" + firstDifference(sink_.written, expected));
+        return false;
+    }
+
+    std::string input_;
+    std::vector<std::size_t> texts_;
+    std::string plain_, json_;
+    fakes::StringSink sink_;
+    Output out_;
+};
+
+unsigned threadsToUse() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+TEST(cliEveryValue, resultLinesAreTheWindowsConversionForEveryValueModeHeaderFormatAndDirection) {
+    const std::vector<Combination> combinations = everyCombination();
+    const std::uint32_t chunks = kValues / kChunk;
+    std::atomic<std::uint32_t> next{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::string> failures;
+
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < threadsToUse(); ++t)
+        threads.emplace_back([&] {
+            Checker checker;
+            for (std::uint32_t i; !stop && (i = next++) < chunks;)
+                if (!checker.check(combinations, i * kChunk, failures)) stop = true;
+        });
+    for (std::thread& t : threads) t.join();
+
+    for (const std::string& failure : failures) ADD_FAILURE() << failure;
+}
+
+}  // namespace
+}  // namespace zarvo::cli

@@ -1,0 +1,162 @@
+// The CLI's stream handling in-process: the parallel path against the single-threaded one,
+// failed writes and reads, and answers written before a read that may wait.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/converter.h"
+#include "cli/parallel.h"
+#include "tests/cli/memory_streams.h"
+
+namespace zarvo::cli {
+namespace {
+
+using fakes::StringSink;
+using fakes::StringSource;
+
+ConverterSettings settingsFor(bool json, bool fromPc) {
+    ConverterSettings settings;
+    settings.options.mapType = fromPc ? ExHiRom : LoRom00;
+    settings.options.copierHeader = fromPc;
+    settings.options.formatResults = json;
+    settings.options.pcOnLeft = false;
+    settings.fromPc = fromPc;
+    settings.json = json;
+    return settings;
+}
+
+struct Outcome {
+    std::string out;
+    int readResult = 0;
+    bool failed = false;
+    std::size_t left = 0;  // input bytes never read
+};
+
+Outcome sequential(const ConverterSettings& settings, StringSource source, StringSink sink = StringSink(),
+               std::size_t bufferSize = kLineBufferSize) {
+    Output out(sink);
+    Converter converter(out, settings);
+    Outcome run;
+    run.readResult = convertLines(converter, source, bufferSize);
+    out.flush();
+    return {sink.written, run.readResult, out.failed(), source.left()};
+}
+
+Outcome parallel(const ConverterSettings& settings, StringSource source, const ParallelLimits& limits,
+             StringSink sink = StringSink()) {
+    Output out(sink);
+    Outcome run;
+    run.readResult = convertLinesInParallel(settings, source, out, limits);
+    out.flush();
+    return {sink.written, run.readResult, out.failed(), source.left()};
+}
+
+// Lines of every kind: both line ends, empty lines, junk, NUL, invalid and cut UTF-8.
+std::string mixedLines(std::size_t count) {
+    const char* const shapes[] = {"808000\n", "$7E:1234\r\n", "\n", "\r\n", "0x8000 junk\n", "\xC3\xA9" "C08000\n",
+                                  "\xFF\xFE" "12\n", "ab\0cd\n", "\t 00:2100 \r\n", "30\r6000\n"};
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* shape = shapes[i % std::size(shapes)];
+        text.append(shape, i % std::size(shapes) == 7 ? 6 : std::char_traits<char>::length(shape));
+    }
+    return text;
+}
+
+TEST(parallelConversion, givesByteForByteWhatOneThreadGives) {
+    const std::string lines = mixedLines(500);
+    const std::string longLine = std::string(300, 'z') + "808000" + std::string(200, '\xE2');
+    const std::string inputs[] = {
+        "",
+        "\n",
+        lines,
+        lines + "7FFFFF",                                   // no final line end
+        lines + "C00000\r",                                 // a carriage return without its line feed
+        lines + longLine + "\r\n" + lines,                  // a line longer than a block, then more
+        longLine + "\n" + longLine.substr(0, 90) + "\n" + lines + longLine,
+    };
+    for (const std::string& input : inputs)
+        for (bool json : {false, true})
+            for (bool fromPc : {false, true}) {
+                const ConverterSettings settings = settingsFor(json, fromPc);
+                const Outcome expected = sequential(settings, StringSource(input));
+                // Block sizes that put every line end, "\r\n" pair and UTF-8 sequence across a
+                // block boundary somewhere; a small output buffer that blocks outgrow.
+                for (std::size_t blockSize = 32; blockSize <= 96; blockSize += 7)
+                    for (std::size_t jobs : {2, 3, 8}) {
+                        const ParallelLimits limits{jobs, blockSize, Output::kMinSize};
+                        const Outcome got = parallel(settings, StringSource(input, 1 + blockSize / 3), limits);
+                        ASSERT_EQ(got.readResult, 0);
+                        ASSERT_EQ(got.out, expected.out)
+                            << "block " << blockSize << ", " << jobs << " jobs, json " << json << ", pc " << fromPc;
+                    }
+            }
+}
+
+TEST(parallelConversion, aFailedReadEndsTheRunAsOnOneThread) {
+    const std::string input = mixedLines(300) + "8080";  // the unended last line is dropped
+    for (bool json : {false, true}) {
+        const ConverterSettings settings = settingsFor(json, false);
+        const Outcome expected = sequential(settings, StringSource(input, 50, EIO));
+        const Outcome got = parallel(settings, StringSource(input, 50, EIO), ParallelLimits{3, 64, Output::kMinSize});
+        EXPECT_EQ(expected.readResult, EIO);
+        EXPECT_EQ(got.readResult, EIO);
+        EXPECT_EQ(got.out, expected.out);
+    }
+}
+
+TEST(writeFailure, stopsReadingOnOneThreadAndOnMany) {
+    const std::string input = mixedLines(400000);  // about 3 MB
+    for (bool json : {false, true}) {
+        const ConverterSettings settings = settingsFor(json, false);
+        const std::string whole = sequential(settings, StringSource(input)).out;
+        for (std::size_t failAt : {std::size_t{0}, std::size_t{10000}}) {
+            const Outcome one = sequential(settings, StringSource(input, 4096), StringSink(failAt), 4096);
+            const Outcome many = parallel(settings, StringSource(input), ParallelLimits{4, 4096, 8192}, StringSink(failAt));
+            for (const Outcome& run : {one, many}) {
+                EXPECT_TRUE(run.failed);
+                EXPECT_EQ(run.readResult, 0);
+                // What reached the sink is the start of the output, and most of the input was never read.
+                EXPECT_EQ(run.out, whole.substr(0, failAt));
+                EXPECT_GT(run.left, input.size() * 9 / 10) << "failAt " << failAt << ", json " << json;
+            }
+        }
+    }
+}
+
+// Gives one line a read; each read after the first records what had been written by then.
+class LineByLineSource final : public ByteSource {
+public:
+    LineByLineSource(std::vector<std::string> lines, const StringSink& sink) : lines_(std::move(lines)), sink_(sink) {}
+    long read(char* buffer, std::size_t n) override {
+        if (next_ > 0) seen.push_back(sink_.written);
+        if (next_ == lines_.size()) return 0;
+        const std::string& line = lines_[next_++];
+        const std::size_t count = std::min(n, line.size());
+        std::memcpy(buffer, line.data(), count);
+        return static_cast<long>(count);
+    }
+    std::vector<std::string> seen;
+
+private:
+    std::vector<std::string> lines_;
+    const StringSink& sink_;
+    std::size_t next_ = 0;
+};
+
+TEST(lineByLineInput, eachAnswerIsWrittenBeforeTheNextLineIsAwaited) {
+    StringSink sink;
+    Output out(sink);
+    Converter converter(out, settingsFor(false, false));
+    LineByLineSource input({"808000\n", "7E0000\n"}, sink);
+    EXPECT_EQ(convertLines(converter, input), 0);
+    ASSERT_EQ(input.seen.size(), 2u);
+    EXPECT_EQ(input.seen[0], "000000\tSNES LoROM $80:8000\tPC File Address $00:0000\n");
+    EXPECT_EQ(input.seen[1], input.seen[0] + "000C13\tSNES RAM $7E:0000\tZSNES ZST $00:0C13\n");
+}
+
+}  // namespace
+}  // namespace zarvo::cli
