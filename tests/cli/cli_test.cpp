@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -83,6 +85,19 @@ protected:
         }
         posix_spawn_file_actions_destroy(&actions);
         if (ownOut) result.out = readFile(outPath);
+        result.err = readFile(errPath);
+        return result;
+    }
+
+    // Runs a shell script with CLI naming the program and the test's folder as the current
+    // one; coreutils' timeout ends it if the program hangs. Standard error goes to err.
+    Outcome shell(const std::string& script) {
+        const std::string errPath = dir_ + "/err";
+        const std::string command = "cd '" + dir_ + "' && CLI='" + ZARVO_CLI_PATH + "' timeout 60 bash -c '" + script +
+                                    "' 2>'" + errPath + "'";
+        Outcome result;
+        const int status = std::system(command.c_str());
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         result.err = readFile(errPath);
         return result;
     }
@@ -257,6 +272,18 @@ TEST_F(Cli, usageErrorsSayWhatIsWrongAndExitWithTwo) {
         {{"--detect", "a.smc", "--map", "hirom"}, "--detect takes a file and --json"},
         {{"--detect", "a.smc", "808000"}, "--detect takes a file and --json"},
         {{"--detect=a.smc", "--detect", "b.smc"}, "--detect given twice"},
+        {{"--detect", ""}, "--detect needs a file"},
+        {{"--detect="}, "--detect needs a file"},
+        {{"--detect", "a.smc", "--jobs", "2"}, "--detect takes a file and --json"},
+        {{"--jobs"}, "--jobs needs a number of threads from 1 to 256"},
+        {{"--jobs", "0"}, "--jobs needs a number of threads from 1 to 256"},
+        {{"--jobs=257"}, "--jobs needs a number of threads from 1 to 256"},
+        {{"--jobs", "-1"}, "--jobs needs a number of threads from 1 to 256"},
+        {{"--jobs", "2x"}, "--jobs needs a number of threads from 1 to 256"},
+        {{"--jobs="}, "--jobs needs a number of threads from 1 to 256"},
+        // What the user typed is quoted with its control characters made visible.
+        {{"--map", "\x1B[31mred"}, "unknown map mode '\\x1B[31mred'"},
+        {{"--\x9B" "2J"}, "unknown option '--\\x9B2J'"},
     };
     for (const Case& c : cases) {
         const Outcome r = run(c.args, "808000\n");
@@ -270,7 +297,102 @@ TEST_F(Cli, usageErrorsSayWhatIsWrongAndExitWithTwo) {
 TEST_F(Cli, anOutputThatCannotBeWrittenIsAFailure) {
     const Outcome r = run({"808000"}, "", "/dev/full");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot write the output"), std::string::npos);
+    EXPECT_NE(r.err.find("cannot write the output: No space left on device"), std::string::npos);
+}
+
+// Lines of many kinds, about size bytes: both line ends, junk, NUL, invalid UTF-8, a line of
+// two megabytes (longer than any buffer), and no line end at the very end.
+std::string oddLines(std::size_t size) {
+    std::string text;
+    for (std::size_t i = 0; text.size() < size; ++i) {
+        text += i % 3 == 0 ? "808000\r\n" : i % 3 == 1 ? "$7E:0000\n" : "x\xFF\xC3\xA9 C0:1234\n";
+        if (i % 1000 == 7) text += std::string("ab\0cd\n", 6);
+        if (i == 50000) text += std::string(2 << 20, '\xE2') + "\n";
+    }
+    return text + "7FFFFF";
+}
+
+TEST_F(Cli, aLargeFileConvertsTheSameOnOneThreadAndOnMany) {
+    // A name beyond ASCII in a folder with a long name.
+    const std::string folder = dir_ + "/" + std::string(200, 'd') + "-\xC3\xBC";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string input = folder + "/addr\xC3\xA8sses \xE2\x9C\x93.txt";
+    writeFile(input, oddLines(6 << 20));
+    for (const std::string options : {"", "--json --pc --map exhirom --header --format"}) {
+        const std::string run = "\"$CLI\" " + options + " < \"" + input + "\"";
+        const Outcome one = shell(run + " --jobs 1 > one");
+        const Outcome many = shell(run + " > many && " + run + " --jobs 3 > three");
+        EXPECT_EQ(one.status, 0) << one.err;
+        EXPECT_EQ(many.status, 0) << many.err;
+        const std::string expected = readFile(dir_ + "/one");
+        EXPECT_GT(expected.size(), 10u << 20);
+        EXPECT_TRUE(readFile(dir_ + "/many") == expected) << options;
+        EXPECT_TRUE(readFile(dir_ + "/three") == expected) << options;
+    }
+    for (const char* name : {"/one", "/many", "/three"}) std::remove((dir_ + name).c_str());
+    std::remove(input.c_str());
+    rmdir(folder.c_str());
+}
+
+TEST_F(Cli, aFailedWriteEndsTheRunAtOnceWithStatusOne) {
+    writeFile(dir_ + "/big", oddLines(8 << 20));
+    files_.push_back(dir_ + "/big");
+    struct Case {
+        std::string script;
+        std::string message;
+    } cases[] = {
+        // Endless input: a full disk, and a reader that went away while SIGPIPE is ignored.
+        {"yes 808000 | \"$CLI\" > /dev/full", "No space left on device"},
+        {"trap \"\" PIPE; yes 808000 | { \"$CLI\"; echo $? > status; } | head -n 1 > /dev/null; exit $(cat status)",
+         "Broken pipe"},
+        // A large file, converted on one thread and on many.
+        {"\"$CLI\" --jobs 1 < big > /dev/full", "No space left on device"},
+        {"\"$CLI\" < big > /dev/full", "No space left on device"},
+        {"trap \"\" PIPE; { \"$CLI\" --json < big; echo $? > status; } | head -c 1 > /dev/null; exit $(cat status)",
+         "Broken pipe"},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome r = shell(c.script);
+        EXPECT_EQ(r.status, 1) << c.script << "\n" << r.err;
+        EXPECT_NE(r.err.find("cannot write the output: " + c.message), std::string::npos) << c.script << "\n" << r.err;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.script;
+    }
+    std::remove((dir_ + "/status").c_str());
+}
+
+TEST_F(Cli, eachLineTypedIsAnsweredBeforeTheNextIsRead) {
+    int toCli[2], fromCli[2];
+    ASSERT_EQ(pipe(toCli), 0);
+    ASSERT_EQ(pipe(fromCli), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toCli[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromCli[1], 1);
+    for (int fd : {toCli[0], toCli[1], fromCli[0], fromCli[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+    std::string program = ZARVO_CLI_PATH;
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(toCli[0]);
+    close(fromCli[1]);
+
+    // The answer to each line arrives while standard input is still open.
+    for (const char* line : {"808000\n", "7E0000\n"}) {
+        ASSERT_EQ(write(toCli[1], line, 7), 7);
+        pollfd ready{fromCli[0], POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, 10000), 1) << "no answer to " << line;
+        char answer[256];
+        const ssize_t n = read(fromCli[0], answer, sizeof answer);
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(std::string(answer, static_cast<std::size_t>(n)).substr(0, 7), line[0] == '8' ? "000000\t" : "000C13\t");
+    }
+    close(toCli[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(fromCli[0]);
 }
 
 // A ROM image with a valid internal header (checksum and complement) at base, after header bytes.
