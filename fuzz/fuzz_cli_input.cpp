@@ -3,7 +3,8 @@
 // The input picks the options, the sizes of the line and output buffers, how the reads and
 // writes are cut up (short counts, interrupted calls, a failure), then gives the bytes of
 // standard input. Every line must give exactly one result line, equal to what a fresh window
-// shows for that text, and every JSON line must be a valid object with the six keys.
+// shows for that text, and every JSON line must be a valid object with the six keys. The
+// parallel path, on blocks as small as the line buffer, must give what one thread gives.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "cli/converter.h"
+#include "cli/parallel.h"
 #include "core/conversion.h"
 #include "fuzz/fuzz_check.h"
 
@@ -298,6 +300,17 @@ std::string run(const Settings& settings, std::string_view input, std::size_t li
     return sink.written;
 }
 
+std::string runParallel(const Settings& settings, std::string_view input, const ParallelLimits& limits,
+                        std::uint32_t cutSeed, int readError, int& readResult) {
+    StringSink sink(Cuts{cutSeed}, std::nullopt);
+    StringSource source(input, Cuts{~cutSeed}, readError);
+    Output out(sink, limits.outputSize);
+    readResult = convertLinesInParallel(ConverterSettings{settings.options, settings.fromPc, settings.json}, source,
+                                        out, limits);
+    out.flush();
+    return sink.written;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -347,6 +360,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(outLines.size() == expectedLines, "%zu input lines gave %zu output lines", lines.size(),
                outLines.size());
     for (std::size_t i = 0; i < outLines.size(); ++i) checkLine(settings, lines[i], outLines[i], i);
+
+    if (flags & 64) {
+        // The parallel path falls back to one thread with the usual buffer for a line longer
+        // than a block, so it is held against one thread with that buffer.
+        int oneResult = 0, manyResult = 0;
+        const std::string one = run(settings, input, kLineBufferSize, outputBuffer, cutSeed, std::nullopt, readError,
+                                    oneResult, writeFailed);
+        const ParallelLimits limits{2 + cutSeed % 3, lineBuffer, outputBuffer};
+        const std::string many = runParallel(settings, input, limits, cutSeed, readError, manyResult);
+        FUZZ_CHECK(manyResult == oneResult, "parallel read result %d, one thread %d", manyResult, oneResult);
+        FUZZ_CHECK(many == one, "the parallel path gave %zu bytes, one thread %zu", many.size(), one.size());
+    }
 
     if (failWrites) {
         // A sink that fails part way: what reached it is the start of the same output, no more.

@@ -100,7 +100,7 @@ rom("largest-32-bit-size", 0xFFFFFFFF, 0xFFFFFF, header_block(0x21), [0xFFFFFFFF
 
 
 # fuzz_cli_input: option flags (1 header, 2 format, 4 PC offsets, 8 JSON, 16 also a failing
-# output, 32 a failing read at the end), mode 0-6, line buffer size, output buffer size, the
+# output, 32 a failing read at the end, 64 also the parallel path), mode 0-6, line buffer size, output buffer size, the
 # seed for how reads and writes are cut, where the failing output stops, then standard input.
 def cli(name, flags, mode, text, line_buffer=300, output_buffer=1024, cuts=1, fail_at=100):
     seed = (Seed().integer(flags, 1).in_range(mode, 0, 6).in_range(line_buffer, 0, 300)
@@ -116,6 +116,8 @@ cli("pc-offsets-header-format", 1 | 2 | 4, 4, b"7E8000\n000200\n400000\n")
 cli("savestate-modes", 4 | 8, 5, b"000C13\n020C12\n")
 cli("failing-output", 16 | 8, 0, b"808000\n" * 20, fail_at=150)
 cli("failing-read-mid-line", 32 | 8, 0, b"808000\n" + b"z" * 80, line_buffer=40)
+cli("parallel-blocks", 64 | 8, 0, b"808000\r\n7E0000\n" * 8 + b"z" * 70 + b"\n\xc3\xa9C0\r\n" * 5 + b"8080", line_buffer=32,
+    cuts=7)
 
 
 # fuzz_settings_store: the whole input is the store file of the program's key.
