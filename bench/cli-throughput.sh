@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Times zarvo-address-cli on a few million generated lines, next to awk '{print $1}' on the same input.
-# Usage: bench/cli-throughput.sh [path/to/zarvo-address-cli] [lines]
+# Lines per second of zarvo-address-cli on one generated file, on one thread and on the default
+# number, plain, --json and --pc, next to awk '{print $1}' and cat on the same file, with ratios.
+# Usage: bench/cli-throughput.sh [path/to/zarvo-address-cli] [lines]   (default 20000000 lines)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 cli=${1:-$here/../build/linux/cli/zarvo-address-cli}
-lines=${2:-4000000}
+lines=${2:-20000000}
 [ -x "$cli" ] || { echo "no zarvo-address-cli at $cli (build it first, or pass its path)" >&2; exit 2; }
 
 work=$(mktemp -d)
@@ -28,7 +29,7 @@ awk -v n="$lines" 'BEGIN {
 
 now() { date +%s.%N; }
 
-# Best of three runs, in seconds.
+# Best of three runs, in seconds, reading the file and writing to /dev/null.
 best() {
     local best_time=
     for _ in 1 2 3; do
@@ -42,14 +43,22 @@ best() {
     echo "$best_time"
 }
 
+awk_time=$(best awk '{print $1}')
+cat_time=$(best cat)
+
+# NAME SECONDS: the rate, and how it compares with awk's and cat's.
 report() {
-    local name=$1 seconds=$2
-    awk -v name="$name" -v s="$seconds" -v n="$lines" \
-        'BEGIN { printf "%-40s %8.3f s  %6.2f M lines/s\n", name, s, n / s / 1e6 }'
+    awk -v name="$1" -v s="$2" -v n="$lines" -v a="$awk_time" -v c="$cat_time" \
+        'BEGIN { printf "%-50s %7.3f s %8.1f M lines/s %7.2fx awk %7.4fx cat\n", name, s, n / s / 1e6, a / s, c / s }'
 }
 
-echo "$lines lines, $(wc -c < "$input") bytes; best of 3 runs each"
-report "awk '{print \$1}'" "$(best awk '{print $1}')"
-report "zarvo-address-cli" "$(best "$cli")"
-report "zarvo-address-cli --json" "$(best "$cli" --json)"
-report "zarvo-address-cli --pc --map exhirom" "$(best "$cli" --pc --map exhirom)"
+cores=$(nproc)
+echo "$lines lines, $(wc -c < "$input") bytes, $cores processors for this process; best of 3 runs each"
+report "awk '{print \$1}'" "$awk_time"
+report "cat" "$cat_time"
+for options in "" "--json" "--pc --map exhirom"; do
+    # shellcheck disable=SC2086
+    report "zarvo-address-cli --jobs 1 $options" "$(best "$cli" --jobs 1 $options)"
+    # shellcheck disable=SC2086
+    report "zarvo-address-cli $options (--jobs $cores)" "$(best "$cli" $options)"
+done

@@ -74,7 +74,31 @@ void Output::writeAll(const char* bytes, std::size_t n) {
     }
 }
 
+namespace {
+
+// The bytes that stand for themselves inside a JSON string: printable ASCII but '"' and '\\'.
+constexpr auto kPlainJsonByte = [] {
+    struct Table { bool plain[256]; } table{};
+    for (int c = 0x20; c < 0x80; ++c) table.plain[c] = c != '"' && c != '\\';
+    return table;
+}();
+
+// A short text of plain bytes, the usual line, in one copy.
+bool putShortPlainJson(Output& out, std::string_view bytes) {
+    constexpr std::size_t kShort = 64;
+    if (bytes.size() > kShort) return false;
+    for (char c : bytes)
+        if (!kPlainJsonByte.plain[static_cast<unsigned char>(c)]) return false;
+    char* o = out.reserve(kShort);
+    std::memcpy(o, bytes.data(), bytes.size());
+    out.commit(o + bytes.size());
+    return true;
+}
+
+}  // namespace
+
 std::size_t putJsonEscaped(Output& out, std::string_view bytes, bool final) {
+    if (putShortPlainJson(out, bytes)) return bytes.size();
     const std::size_t slice = out.size() / 8;  // six output bytes at most per input byte
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
@@ -84,7 +108,7 @@ std::size_t putJsonEscaped(Output& out, std::string_view bytes, bool final) {
         char* o = out.reserve(6 * (sliceEnd - i) + 8);
         while (i < sliceEnd) {
             const unsigned char c = p[i];
-            if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            if (kPlainJsonByte.plain[c]) {
                 *o++ = static_cast<char>(c);
                 ++i;
                 continue;
