@@ -9,7 +9,7 @@ namespace zarvo::cli {
 
 struct ParallelLimits {
     std::size_t jobs = 2;               // worker threads
-    std::size_t blockSize = 128 << 10;  // input bytes read at a time, cut at the last line end
+    std::size_t blockSize = 64 << 10;   // input bytes read at a time, cut at the last line end
     std::size_t outputSize = 4 << 20;   // results buffered for one block before it waits its turn
 };
 
