@@ -68,8 +68,8 @@ char* putBankOffset(char* out, std::uint32_t value) {
     return putHexBytes(out, value & 0xFFFF, 2);
 }
 
-// Labels and line breaks are a few bytes long: two overlapping moves of 8 or 4 bytes copy
-// them faster than a call to memcpy.
+// Labels and line breaks are a few bytes long: two overlapping moves of 8 or 4 bytes, or a
+// byte or two, copy them faster than a call to memcpy.
 inline char* putShortText(char* out, std::string_view text) {
     const char* in = text.data();
     const std::size_t n = text.size();
@@ -79,6 +79,8 @@ inline char* putShortText(char* out, std::string_view text) {
     } else if (n >= 4 && n < 8) {
         std::memcpy(out, in, 4);
         std::memcpy(out + n - 4, in + n - 4, 4);
+    } else if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
     } else {
         std::memcpy(out, in, n);
     }
