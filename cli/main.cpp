@@ -87,8 +87,14 @@ public:
 };
 
 // "zarvo-address-cli: PATH: TEXT", with what the path holds made safe for a terminal.
-void reportFileProblem(const char* path, const char* text) {
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, terminalSafe(path).c_str(), text);
+void reportFileProblem(const char* path, const std::string& text) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, terminalSafe(path).c_str(), text.c_str());
+}
+
+// "Could not access ROM!" and why: the system's reason, or what the file is not.
+std::string accessProblem(int error) {
+    const std::string reason = error == kRomNotRegularFile ? "not a regular file" : std::strerror(error);
+    return std::string(kOpenFailedText) + " (" + reason + ")";
 }
 
 void putDetectionJson(Output& out, const char* path, const DetectionResult& detected, const char* map) {
@@ -106,11 +112,17 @@ void putDetectionJson(Output& out, const char* path, const DetectionResult& dete
 
 int runDetect(Output& out, const char* path, bool json) {
     if (!openRomFile(path)) {
-        reportFileProblem(path, kOpenFailedText);
+        reportFileProblem(path, accessProblem(romFileError()));
         return kExitFailure;
     }
     const DetectionResult detected = detectOpenRom();
+    // A header word that could not be read reads as 0: no answer is better than a wrong one.
+    const int readError = romFileError();
     closeRomFile();
+    if (readError != 0) {
+        reportFileProblem(path, accessProblem(readError));
+        return kExitFailure;
+    }
 
     const char* map = detected.mapType ? modeName(*detected.mapType) : nullptr;
     if (json) {

@@ -427,17 +427,51 @@ TEST_F(Cli, detectFailuresGoToStandardErrorWithStatusOne) {
     Outcome r = run({"--detect", blank});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("Cannot determine ROM memory map type."), std::string::npos);
+    EXPECT_EQ(r.err, "zarvo-address-cli: " + blank + ": Cannot determine ROM memory map type.\n");
     r = run({"--detect", blank, "--json"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "{\"file\":\"" + blank + "\",\"copierHeader\":true,\"map\":null}\n");
+}
 
-    for (const std::string& path : {dir_ + "/missing.smc", dir_}) {
-        r = run({"--detect", path, "--json"});
-        EXPECT_EQ(r.status, 1) << path;
-        EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("Could not access ROM!"), std::string::npos) << path;
+TEST_F(Cli, detectSaysWhyAFileCouldNotBeRead) {
+    const std::string fifo = dir_ + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    files_.push_back(fifo);
+    struct Case {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {dir_ + "/missing.smc", "No such file or directory"},
+        {dir_, "Is a directory"},
+        {fifo, "not a regular file"},
+        {"/dev/null", "not a regular file"},
+        // A file that opens but whose reads fail: this one takes only whole 8-byte entries.
+        {"/proc/self/pagemap", "Invalid argument"},
+    };
+    for (const Case& c : cases)
+        for (bool json : {false, true}) {
+            const Outcome r = json ? run({"--json", "--detect", c.path}) : run({"--detect", c.path});
+            EXPECT_EQ(r.status, 1) << c.path;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "zarvo-address-cli: " + c.path + ": Could not access ROM! (" + c.reason + ")\n");
+        }
+    if (geteuid() != 0) {  // root reads whatever the permissions say
+        const std::string locked = file("locked.smc", "x");
+        chmod(locked.c_str(), 0);
+        EXPECT_NE(run({"--detect", locked}).err.find("Could not access ROM! (Permission denied)"), std::string::npos);
     }
+}
+
+TEST_F(Cli, detectShowsControlCharactersInNamesAsEscapes) {
+    // An escape sequence and C1 controls (raw and as UTF-8) are shown, not sent to the terminal;
+    // the rest of a UTF-8 name stays as it is.
+    const std::string name = "rom \x1B[2J\x9B\xC2\x9B\x7F\t\xC3\xA9.smc";
+    const std::string shown = "rom \\x1B[2J\\x9B\\xC2\\x9B\\x7F\\x09\xC3\xA9.smc";
+    const std::string blank = file(name, std::string(0x8000, '\0'));
+    Outcome r = run({"--detect", blank});
+    EXPECT_EQ(r.err, "zarvo-address-cli: " + dir_ + "/" + shown + ": Cannot determine ROM memory map type.\n");
+    r = run({"--detect", dir_ + "/missing \x1B]0;title\x07"});
+    EXPECT_EQ(r.err, "zarvo-address-cli: " + dir_ + "/missing \\x1B]0;title\\x07: Could not access ROM! (No such file or directory)\n");
 }
 
 }  // namespace
