@@ -1,6 +1,7 @@
 // The conversion frame: parsing, the two value formats, panels, arrow, reconversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -64,6 +65,35 @@ TEST(formatFieldValue, givesSixDigitsOrBankColonOffset) {
         formatFieldValue(out, c.value, c.formatResults);
         EXPECT_STREQ(out, c.text);
     }
+}
+
+TEST(formatFieldValue, widensForValuesAboveTwentyFourBits) {
+    struct Case {
+        std::uint32_t value;
+        bool formatResults;
+        const char* text;
+    } cases[] = {
+        {0x1000000, false, "1000000"}, {0xFFFFFFFF, false, "FFFFFFFF"}, {0x1000000, true, "$100:0000"},
+        {0xFFFFFFFF, true, "$FFFF:FFFF"},
+    };
+    for (const Case& c : cases) {
+        char out[16];
+        formatFieldValue(out, c.value, c.formatResults);
+        EXPECT_STREQ(out, c.text);
+    }
+}
+
+TEST(putPanelText, writesLabelLineBreakAndValueForEveryLabelLength) {
+    for (std::size_t length = 0; length <= kPanelLabelMax + 2; ++length)
+        for (std::string_view lineBreak : {"", " ", "\r\n", "\\r\\n"}) {
+            const std::string label = std::string("SNES OAMDATAREAD and more text").substr(0, length);
+            char out[64];
+            std::memset(out, '#', sizeof out);
+            const char* end = putPanelText(out, label, lineBreak, 0x7E1234);
+            const std::string kept = label.substr(0, std::min(length, kPanelLabelMax));
+            EXPECT_EQ(std::string(out, static_cast<std::size_t>(end - out)), kept + std::string(lineBreak) + "$7E:1234") << length;
+            EXPECT_EQ(*end, '#');
+        }
 }
 
 TEST(formatPanelText, putsTheLabelAboveTheValueInBankForm) {
