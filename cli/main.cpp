@@ -49,7 +49,7 @@ const char* modeName(MapType mapType) {
 
 constexpr const char* kUsageText =
     "Usage: zarvo-address-cli [--map MODE] [--header] [--format] [--pc] [--json] [--jobs N] [TEXT...]\n"
-    "       zarvo-address-cli --detect FILE [--json]\n"
+    "  or:  zarvo-address-cli --detect FILE [--json]\n"
     "\n"
     "Converts each TEXT, or each line of standard input when no TEXT is given, as if it were\n"
     "typed into a fresh window: a SNES address to its PC offset, or with --pc a PC offset to\n"

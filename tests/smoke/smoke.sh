@@ -1,19 +1,33 @@
 #!/usr/bin/env bash
 # Smoke test of the real Linux program on a virtual display of its own, driven by real key presses.
 #
-#   tests/smoke/smoke.sh PROGRAM ARTIFACT_DIR
+#   tests/smoke/smoke.sh [--wm openbox] PROGRAM ARTIFACT_DIR
 #
 # A first run (fresh settings) opens the Expanded layout; F4 gives the strip, where 808000 is typed into
 # the SNES field; F3, F1 and F2 go through the other layouts. In each layout a screenshot is kept in
 # ARTIFACT_DIR ({expanded,large,medium,small}.png), its size is checked against the template, and both
-# fields are read back through the clipboard (Tab to a field, Ctrl+C). Esc then ends the program, which
-# has to exit with 0 and leave its settings with the typed text and the layout chosen last.
-# There is no window manager: plain Xvfb, as in CI. Every wait is bounded; the display and the program
-# go away on every path out.
+# fields are read back through the clipboard (Tab to a field, Ctrl+C).
+#
+# Without --wm there is no window manager: plain Xvfb, as in CI. Esc then ends the program, which has to
+# exit with 0 and leave its settings with the typed text and the layout chosen last.
+#
+# With --wm openbox the same runs under Openbox, as on a desktop, and then: Top Most is the window
+# manager's "always on top"; a right-click on the window opens the system menu, whose "&Expanded Mode"
+# switches the layout (system-menu.png keeps the screen with the menu open); the window is dragged by its
+# title bar and closed with the frame's close button. A second run has to open where the window was left,
+# in the layout and with the text of the first, keep that place across a layout switch, and save it
+# again unchanged when Alt+F4 (the window manager's close key) ends it.
+#
+# Every wait is bounded; the display, the window manager and the program go away on every path out.
 set -euo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 PROGRAM ARTIFACT_DIR" >&2
+wm=""
+if [ "${1:-}" = --wm ]; then
+  wm=${2:-}
+  shift 2 || true
+fi
+if [ $# -ne 2 ] || { [ -n "$wm" ] && [ "$wm" != openbox ]; }; then
+  echo "usage: $0 [--wm openbox] PROGRAM ARTIFACT_DIR" >&2
   exit 2
 fi
 program=$1
@@ -25,13 +39,14 @@ fail() {
 }
 note() { echo "smoke: $*"; }
 
-for tool in Xvfb xdotool xclip xwininfo import identify compare timeout; do
+for tool in Xvfb xdotool xclip xwininfo xprop import identify compare timeout $wm; do
   command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/install-deps native"
 done
 [ -x "$program" ] || fail "no program at $program"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zarvo-smoke.XXXXXX")
 xvfb_pid=""
+wm_pid=""
 app_pid=""
 
 # shellcheck source=../../scripts/lib/xvfb.sh
@@ -42,10 +57,15 @@ cleanup() {
   local status=$?
   trap - EXIT INT TERM HUP
   stop_process "$app_pid"
+  stop_process "$wm_pid"
   stop_process "$xvfb_pid"
   if [ $status -ne 0 ] && [ -s "$work/program.err" ]; then
     echo "smoke: the program's stderr:" >&2
     sed 's/^/  /' "$work/program.err" >&2
+  fi
+  if [ $status -ne 0 ] && [ -s "$work/wm.log" ]; then
+    echo "smoke: the window manager's output:" >&2
+    sed 's/^/  /' "$work/wm.log" >&2
   fi
   rm -rf "$work"
   exit $status
@@ -55,7 +75,7 @@ trap 'exit 130' INT TERM HUP
 
 mkdir -p "$artifacts" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
-rm -f "$artifacts"/*.png "$artifacts"/ZarvoAddress.conf
+rm -f "$artifacts"/*.png "$artifacts"/*.conf
 
 # wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds; fails the test after SECONDS, or at
 # once if the program has ended meanwhile.
@@ -78,6 +98,18 @@ export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 note "display $DISPLAY, settings in $XDG_CONFIG_HOME"
 
 x() { timeout 10 "$@"; }  # no X client may hang the test
+
+# The window manager, with its own default configuration, ready once it names itself on the root window.
+if [ -n "$wm" ]; then
+  openbox --sm-disable >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  wm_ready() {
+    kill -0 "$wm_pid" 2>/dev/null || fail "$wm ended at start-up"
+    x xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+  }
+  wait_for 15 "$wm on the display" wm_ready
+  note "window manager: $wm"
+fi
 
 # ---- Windows, focus and screenshots ----
 visible_windows() { x xdotool search --onlyvisible --name '^Zarvo Address$' 2>/dev/null || true; }
@@ -150,12 +182,76 @@ measure() {
   [ "$geometry" = "${px_w[$1]} ${px_h[$1]}" ] || fail "$1: screenshot is ${px_w[$1]}x${px_h[$1]}, window is $geometry"
 }
 
-# ---- The run ----
-XDG_CONFIG_HOME=$work/config "$program" >"$work/program.out" 2>"$work/program.err" &
-app_pid=$!
+# ---- Starting and ending the program ----
+start_program() {
+  "$program" >>"$work/program.out" 2>>"$work/program.err" &
+  app_pid=$!
+}
+exited() { ! kill -0 "$app_pid" 2>/dev/null; }
+# await_exit HOW: the program ends by itself within 10 s, with 0.
+await_exit() {
+  local how=$1 status=0
+  wait_for 10 "exit after $how" exited
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [ "$status" -eq 0 ] || fail "the program exited with $status after $how"
+  note "$how ended the program with 0"
+}
+
+# ---- Under a window manager: the frame around the window ----
+# frame: fx fy fw fh the frame's outer rectangle, ft the height of its top edge (title bar and border).
+frame() {
+  local extents geometry
+  extents=$(x xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null) || return 1
+  [[ $extents =~ =\ ([0-9]+),\ ([0-9]+),\ ([0-9]+),\ ([0-9]+) ]] || return 1
+  local left=${BASH_REMATCH[1]} right=${BASH_REMATCH[2]} top=${BASH_REMATCH[3]} bottom=${BASH_REMATCH[4]}
+  geometry=$(x xwininfo -id "$window" | awk '/Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4}
+                                             /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}')
+  read -r fx fy fw fh <<<"$geometry"
+  fx=$((fx - left)) fy=$((fy - top)) fw=$((fw + left + right)) fh=$((fh + top + bottom)) ft=$top
+  [ "$ft" -ge 10 ]  # a title bar to hold
+}
+# expect_frame_at X Y WHAT: the frame's top-left corner is at X,Y.
+expect_frame_at() {
+  wait_for 5 "frame around the $3 window" frame
+  [ "$fx,$fy" = "$1,$2" ] || fail "the $3 window's frame is at $fx,$fy, not at $1,$2"
+}
+# Top Most (on at the first start) is the window manager's "always on top".
+expect_above() {
+  x xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
+    fail "Top Most is on, but the window manager does not keep the $1 window above others: $(x xprop -id "$window" _NET_WM_STATE)"
+}
+
+# ---- Settings: the typed text, the layout chosen last, the SNES side edited last, the position ----
+conf=$work/config/Kestrane/ZarvoAddress.conf
+dword() { sed -n "s/^\"$1\"=dword:\([0-9a-fA-F]\{8\}\)\$/\1/p" "$conf"; }
+# check_settings NAME LAYOUT [X Y]: the settings left by a run, kept in ARTIFACT_DIR as NAME.conf.
+check_settings() {
+  local name=$1 layout=$2 options x_pos y_pos
+  [ -f "$conf" ] || fail "no settings saved at $conf"
+  cp "$conf" "$artifacts/$name.conf"
+  grep -qxF '"LastConversion"="808000"' "$conf" || fail "LastConversion is not \"808000\": $(grep LastConversion "$conf" || echo missing)"
+  options=$(dword Options)
+  [ -n "$options" ] || fail "no Options dword in $conf"
+  options=$((16#$options))
+  [ $(((options >> 20) & 0xF)) -eq "$layout" ] || fail "Options $(printf %08X $options) does not hold the layout $layout chosen last"
+  [ $((options & 0x8)) -eq 0 ] || fail "Options $(printf %08X $options) says the PC side was edited last"
+  [ $((options & 0xFE0)) -eq $((0xFE0)) ] || fail "Options $(printf %08X $options) lacks the constant bits 5 to 11"
+  x_pos=$(dword X) y_pos=$(dword Y)
+  [ -n "$x_pos" ] && [ -n "$y_pos" ] || fail "no window position saved"
+  x_pos=$((16#$x_pos)) y_pos=$((16#$y_pos))
+  if [ $# -eq 4 ] && [ "$x_pos,$y_pos" != "$3,$4" ]; then
+    fail "the position saved is $x_pos,$y_pos, the window was left at $3,$4"
+  fi
+  note "settings saved: Options $(printf %08X $options), X $x_pos, Y $y_pos, LastConversion \"808000\""
+}
+
+# ---- The first run: the four layouts ----
+start_program
 
 await_window "" "first"
 screenshot first-run
+[ -n "$wm" ] && expect_above first
 
 press F4
 await_window "$window" "Small"
@@ -185,15 +281,6 @@ screenshot large
 measure large
 check_fields Large 0
 
-press Escape
-exited() { ! kill -0 "$app_pid" 2>/dev/null; }
-wait_for 10 "exit after Esc" exited
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "the program exited with $status after Esc"
-note "Esc ended the program with 0"
-
 # ---- Proportions: one dialog unit has the same size in pixels in every layout, and is about square ----
 awk -v ew="${px_w[expanded]}" -v eh="${px_h[expanded]}" -v mw="${px_w[medium]}" -v mh="${px_h[medium]}" \
     -v sw="${px_w[small]}" -v sh="${px_h[small]}" -v lw="${px_w[large]}" -v lh="${px_h[large]}" '
@@ -220,17 +307,64 @@ BEGIN {
   exit bad
 }' || fail "window sizes do not keep the templates' proportions"
 
-# ---- Settings: the typed text, the layout chosen last, the SNES side edited last ----
-conf=$work/config/Kestrane/ZarvoAddress.conf
-[ -f "$conf" ] || fail "no settings saved at $conf"
-cp "$conf" "$artifacts/ZarvoAddress.conf"
-grep -qxF '"LastConversion"="808000"' "$conf" || fail "LastConversion is not \"808000\": $(grep LastConversion "$conf" || echo missing)"
-options=$(sed -n 's/^"Options"=dword:\([0-9a-fA-F]\{8\}\)$/\1/p' "$conf")
-[ -n "$options" ] || fail "no Options dword in $conf"
-options=$((16#$options))
-[ $(((options >> 20) & 0xF)) -eq 2 ] || fail "Options $(printf %08X $options) does not hold the Large layout (2) chosen last"
-[ $((options & 0x8)) -eq 0 ] || fail "Options $(printf %08X $options) says the PC side was edited last"
-[ $((options & 0xFE0)) -eq $((0xFE0)) ] || fail "Options $(printf %08X $options) lacks the constant bits 5 to 11"
-grep -q '^"X"=dword:' "$conf" && grep -q '^"Y"=dword:' "$conf" || fail "no window position saved"
-note "settings saved: Options $(printf %08X $options), LastConversion \"808000\""
+if [ -z "$wm" ]; then
+  press Escape
+  await_exit Esc
+  check_settings ZarvoAddress 2
+  note "PASS"
+  exit 0
+fi
+
+# ---- Under the window manager: the system menu by a right-click beside the fields ----
+popup=""
+menu_open() {
+  local id
+  for id in $(x xdotool search --onlyvisible --classname '^zarvo-address$' 2>/dev/null); do
+    if [ "$id" != "$window" ]; then popup=$id; return 0; fi
+  done
+  return 1
+}
+read -r large_w large_h < <(x xwininfo -id "$window" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}')
+x xdotool mousemove --window "$window" 3 $((large_h - 3)) click 3
+wait_for 5 "system menu after a right-click on the Large window" menu_open
+# The screen around the window and its menu.
+wait_for 5 "frame around the Large window" frame
+read -r mx my mw mh < <(x xwininfo -id "$popup" | awk '/Absolute upper-left X:/{x=$4} /Absolute upper-left Y:/{y=$4}
+                                                     /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}')
+left=$((fx < mx ? fx : mx)) top=$((fy < my ? fy : my))
+right=$((fx + fw > mx + mw ? fx + fw : mx + mw)) bottom=$((fy + fh > my + mh ? fy + fh : my + mh))
+x import -window root -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$artifacts/system-menu.png"
+note "system menu open -> $artifacts/system-menu.png"
+press e  # "&Expanded Mode"
+await_window "$window" "Expanded (chosen in the system menu)"
+expect_above Expanded
+
+# ---- Dragged by the title bar, then closed with the frame's close button ----
+target_x=200 target_y=150
+wait_for 5 "frame around the Expanded window" frame
+grab_x=$((fx + fw / 3)) grab_y=$((fy + ft / 2))
+x xdotool mousemove "$grab_x" "$grab_y" mousedown 1 sleep 0.2 mousemove $((grab_x + 20)) $((grab_y + 20)) sleep 0.2 \
+  mousemove $((grab_x + target_x - fx)) $((grab_y + target_y - fy)) sleep 0.2 mouseup 1
+at_target() { frame && [ "$fx,$fy" = "$target_x,$target_y" ]; }
+wait_for 5 "window dragged by its title bar to $target_x,$target_y" at_target
+note "dragged to $target_x,$target_y"
+# The close button is the last one on the title bar, a square as high as the bar, at the right.
+close_x=$((fx + fw - ft / 2 - 1)) close_y=$((fy + ft / 2))
+x xdotool mousemove "$close_x" "$close_y" click 1
+await_exit "a click on the frame's close button at $close_x,$close_y"
+check_settings first-run 3 "$target_x" "$target_y"
+
+# ---- The second run: where the first left it, in its layout and with its text ----
+start_program
+await_window "" "second run's first"
+expect_frame_at "$target_x" "$target_y" "second run's first"
+size=$(x xwininfo -id "$window" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
+[ "$size" = "${px_w[expanded]}x${px_h[expanded]}" ] || fail "the second run opened a ${size} window, not the Expanded one"
+check_fields "Expanded (second run)" 6
+press F4
+await_window "$window" "Small (second run)"
+expect_frame_at "$target_x" "$target_y" "Small (second run)"
+press alt+F4  # the window manager's close key
+await_exit Alt+F4
+check_settings second-run 0 "$target_x" "$target_y"
 note "PASS"
