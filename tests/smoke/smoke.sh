@@ -132,11 +132,14 @@ await_window() {
 
 # A screenshot counts once two shots in a row are the same (drawing has settled; a caret blink only costs
 # a retry) and it shows more than a few colours (the window's contents, not a bare background).
+# settled_shot OUT [IMPORT_ARGS...]: by default of the main window.
 settled_shot() {
   local out=$1
-  x import -window "$window" "$work/a.png" 2>/dev/null || return 1
+  shift
+  [ $# -gt 0 ] || set -- -window "$window"
+  x import "$@" "$work/a.png" 2>/dev/null || return 1
   sleep 0.2
-  x import -window "$window" "$work/b.png" 2>/dev/null || return 1
+  x import "$@" "$work/b.png" 2>/dev/null || return 1
   x compare -metric AE "$work/a.png" "$work/b.png" null: 2>/dev/null || return 1
   [ "$(x identify -format %k "$work/b.png")" -ge 8 ] || return 1
   cp "$work/b.png" "$out"
@@ -333,7 +336,9 @@ read -r mx my mw mh < <(x xwininfo -id "$popup" | awk '/Absolute upper-left X:/{
                                                      /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}')
 left=$((fx < mx ? fx : mx)) top=$((fy < my ? fy : my))
 right=$((fx + fw > mx + mw ? fx + fw : mx + mw)) bottom=$((fy + fh > my + mh ? fy + fh : my + mh))
-x import -window root -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$artifacts/system-menu.png"
+# Once the menu is drawn it also holds the keyboard, which its key goes to.
+wait_for 15 "settled screenshot of the system menu" settled_shot "$artifacts/system-menu.png" \
+  -window root -crop "$((right - left))x$((bottom - top))+$left+$top" +repage
 note "system menu open -> $artifacts/system-menu.png"
 press e  # "&Expanded Mode"
 await_window "$window" "Expanded (chosen in the system menu)"
