@@ -15,20 +15,16 @@ constexpr const char* kWebAddress = "https://zarvo-address.example.org/";
 constexpr const char* kVersion = "Version 1.03";
 constexpr const char* kBuild = "Public Build --- Aug  2 2006";
 
-void setItemText(HWND box, int id, const char* text) {
-    if (HWND control = GetDlgItem(box, id)) SetWindowTextA(control, text);
-}
-
 }  // namespace
 
 INT_PTR CALLBACK aboutBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
     switch (message) {
         case WM_INITDIALOG:
-            setItemText(box, IDT_INFO, kDisclaimer);
-            setItemText(box, IDT_CREDITS, kCredits);
-            setItemText(box, IDT_WEBSITE, kWebAddress);
-            setItemText(box, IDT_VERSION, kVersion);
-            setItemText(box, IDT_BUILD, kBuild);
+            SetDlgItemTextA(box, IDT_INFO, kDisclaimer);
+            SetDlgItemTextA(box, IDT_CREDITS, kCredits);
+            SetDlgItemTextA(box, IDT_WEBSITE, kWebAddress);
+            SetDlgItemTextA(box, IDT_VERSION, kVersion);
+            SetDlgItemTextA(box, IDT_BUILD, kBuild);
             return TRUE;  // the system puts the focus on the first tab stop, OK
         case WM_COMMAND:
             switch (LOWORD(wParam)) {

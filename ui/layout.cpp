@@ -15,10 +15,6 @@ int templateFor(LayoutMode layout) {
     }
 }
 
-void writeField(HWND window, int id, const char* text) {
-    if (HWND field = GetDlgItem(window, id)) SetWindowTextA(field, text);
-}
-
 }  // namespace
 
 void setLayout(HWND window, LayoutMode layout) {
@@ -46,10 +42,10 @@ bool createMainWindow() {
         UINT flags = SWP_NOSIZE | SWP_NOZORDER;
         if (g_state.windowX == -1 || g_state.windowY == -1) flags |= SWP_NOMOVE;  // stay centred
         SetWindowPos(window, nullptr, g_state.windowX, g_state.windowY, 0, 0, flags);
-        writeField(window, restorePcSide ? g_pcEdit : g_snesEdit, g_state.lastConversionText);
+        SetDlgItemTextA(window, restorePcSide ? g_pcEdit : g_snesEdit, g_state.lastConversionText);
     } else {
         // Very first start: the first byte of the ROM, behind the copier header if there is one.
-        writeField(window, g_pcEdit, g_state.copierHeader ? "200" : "0");
+        SetDlgItemTextA(window, g_pcEdit, g_state.copierHeader ? "200" : "0");
     }
 
     ShowWindow(window, SW_SHOW);

@@ -20,39 +20,28 @@ int g_pcPanel = IDT_RIGHTPANEL;
 
 namespace {
 
-// A control the layout lacks has no window; writing to it does nothing.
-void setControlText(HWND window, int id, const char* text) {
-    if (HWND control = GetDlgItem(window, id)) SetWindowTextA(control, text);
-}
-
-// Reads at most 18 characters of a control's text; empty when the control is missing.
-void readControlText(HWND window, int id, char (&buffer)[kFieldBufferSize]) {
-    buffer[0] = '\0';
-    if (HWND control = GetDlgItem(window, id)) GetWindowTextA(control, buffer, kFieldBufferSize);
-    buffer[kFieldBufferSize - 1] = '\0';
-}
-
 // Writes a result in a fixed order; the field typed in is never written. Writing the
 // opposite field re-enters this procedure with EN_CHANGE, and that conversion finds its
-// value unchanged.
+// value unchanged. A control the layout lacks has no window: writing to it does nothing,
+// and reading it gives an empty text.
 void writeResult(HWND window, const ConversionResult& result) {
     if (result.direction == Direction::SnesToPc) {
-        setControlText(window, g_snesPanel, result.snesPanelText);
-        setControlText(window, g_pcEdit, result.oppositeFieldText);
-        setControlText(window, g_pcPanel, result.pcPanelText);
+        SetDlgItemTextA(window, g_snesPanel, result.snesPanelText);
+        SetDlgItemTextA(window, g_pcEdit, result.oppositeFieldText);
+        SetDlgItemTextA(window, g_pcPanel, result.pcPanelText);
     } else {
-        setControlText(window, g_snesEdit, result.oppositeFieldText);
-        setControlText(window, g_snesPanel, result.snesPanelText);
-        setControlText(window, g_pcPanel, result.pcPanelText);
+        SetDlgItemTextA(window, g_snesEdit, result.oppositeFieldText);
+        SetDlgItemTextA(window, g_snesPanel, result.snesPanelText);
+        SetDlgItemTextA(window, g_pcPanel, result.pcPanelText);
     }
-    setControlText(window, IDT_ARROW, result.arrowText);
+    SetDlgItemTextA(window, IDT_ARROW, result.arrowText);
 }
 
 void reconvertInto(HWND window) {
     char snesText[kFieldBufferSize];
     char pcText[kFieldBufferSize];
-    readControlText(window, g_snesEdit, snesText);
-    readControlText(window, g_pcEdit, pcText);
+    GetDlgItemTextA(window, g_snesEdit, snesText, kFieldBufferSize);
+    GetDlgItemTextA(window, g_pcEdit, pcText, kFieldBufferSize);
     writeResult(window, reconvert(g_state, snesText, pcText));
 }
 
@@ -83,13 +72,13 @@ void swapSides(HWND window) {
     g_state.snesValue = kNoValue;
     g_state.pcValue = kNoValue;
     char text[kFieldBufferSize];
-    readControlText(window, g_state.lastEditedPc ? g_pcEdit : g_snesEdit, text);
+    GetDlgItemTextA(window, g_state.lastEditedPc ? g_pcEdit : g_snesEdit, text, kFieldBufferSize);
     std::memcpy(g_state.lastConversionText, text, sizeof text);
     g_state.pcOnLeft = !g_state.pcOnLeft;
     assignSideControls();
     syncControls(window);
     // The sentinel makes the conversion from that side run and fill the other side.
-    setControlText(window, g_state.lastEditedPc ? g_pcEdit : g_snesEdit, g_state.lastConversionText);
+    SetDlgItemTextA(window, g_state.lastEditedPc ? g_pcEdit : g_snesEdit, g_state.lastConversionText);
 }
 
 void runCommand(HWND window, const CommandEntry& entry) {
@@ -148,10 +137,10 @@ INT_PTR onCommand(HWND window, WORD id, WORD code) {
     if (code == EN_CHANGE) {
         char text[kFieldBufferSize];
         if (id == g_snesEdit) {
-            readControlText(window, g_snesEdit, text);
+            GetDlgItemTextA(window, g_snesEdit, text, kFieldBufferSize);
             if (std::optional<ConversionResult> result = convertFromSnes(g_state, text)) writeResult(window, *result);
         } else if (id == g_pcEdit) {
-            readControlText(window, g_pcEdit, text);
+            GetDlgItemTextA(window, g_pcEdit, text, kFieldBufferSize);
             if (std::optional<ConversionResult> result = convertFromPc(g_state, text)) writeResult(window, *result);
         }
         return TRUE;
@@ -199,7 +188,7 @@ void captureWindowState(HWND window) {
         g_state.windowY = outer.top;
     }
     char text[kFieldBufferSize];
-    readControlText(window, g_state.lastEditedPc ? g_pcEdit : g_snesEdit, text);
+    GetDlgItemTextA(window, g_state.lastEditedPc ? g_pcEdit : g_snesEdit, text, kFieldBufferSize);
     std::memset(g_state.lastConversionText, 0, sizeof g_state.lastConversionText);
     std::memcpy(g_state.lastConversionText, text, sizeof text);
 }

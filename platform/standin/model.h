@@ -1,5 +1,6 @@
-// The headless model behind the stand-in: windows, controls, menus, focus and the message queue, with no display.
-// A view (the Qt one, or none in the tests) mirrors it through Peer and feeds user input back in.
+// The headless model behind the stand-in: windows and controls, menus, focus, modal loops and the message queue.
+// A view (the Qt one, or none in the tests) mirrors it through Peer and feeds the user's input back in. The model's
+// rooms: windows.cpp (the window tree), queue.cpp (messages), edit.cpp, button.cpp, dialog_manager.cpp, modal.cpp, menu.cpp.
 #pragma once
 
 #include <deque>
@@ -9,107 +10,102 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
-#include "rc_parser.h"
+#include "resources.h"
 #include "winsys.h"
 
 namespace zarvo::standin {
 
-enum class ControlKind { Dialog, Edit, Button, Static, Other };
+enum class ControlKind { Dialog, Edit, Button, Static };
 
-// One window: a dialog (top level) or one of its controls. Fields are the model's state; the view reads them.
+struct BaseUnits {
+    int x = 6, y = 13;  // pixels per 4 horizontal and per 8 vertical dialog units
+};
+
+// What a dialog, a top-level window, holds besides what every window has.
+struct DialogState {
+    DLGPROC procedure = nullptr;
+    SIZE client{};
+    POINT clientOffset{};  // the client area's top-left from the outer top-left
+    HMENU menu = nullptr;
+    HMENU systemMenu = nullptr;
+    HICON bigIcon = nullptr, smallIcon = nullptr;
+    HWND focus = nullptr;  // the control that holds, or gets back, the keyboard focus
+    bool selectOnActivate = false;
+    std::string fontFace;
+    int fontPoints = 0;
+    BaseUnits base;
+    bool modal = false, ended = false;
+    INT_PTR result = 0;
+    HWND disabledOwner = nullptr;  // the owner a modal loop disabled, enabled again at its end
+};
+
+struct EditState {
+    int anchor = 0, caret = 0;  // the selection runs from anchor to caret
+    std::string undoText;
+};
+
+struct ButtonState {
+    UINT check = BST_UNCHECKED;
+    bool pushed = false;
+};
+
+// One window: a dialog or one of its controls. The view reads these fields.
 struct Window {
     HWND handle = nullptr;
-    ControlKind kind = ControlKind::Other;
+    ControlKind kind = ControlKind::Static;
     std::string className;
     int id = 0;
     std::string text;
     DWORD style = 0;  // WS_VISIBLE, WS_DISABLED and WS_MINIMIZE follow the window's state
     DWORD exStyle = 0;  // WS_EX_TOPMOST follows SetWindowPos
-    HWND parent = nullptr;  // controls
-    HWND owner = nullptr;  // top-level windows
+    HWND parent = nullptr;  // of a control
+    HWND owner = nullptr;  // of a dialog
     std::vector<HWND> children;  // in template order, which is the tab order
-    RECT rect{};  // control: in the parent's client area; top level: the outer rectangle on the screen
-    RECT units{};  // the template rectangle in dialog units
-    // Top level
-    SIZE client{};
-    POINT clientOffset{};  // client area's top-left relative to the outer top-left
-    DLGPROC dialogProc = nullptr;
-    rc::ResourceName templateName;
-    HMENU menu = nullptr;
-    HMENU systemMenu = nullptr;
-    HICON bigIcon = nullptr;
-    HICON smallIcon = nullptr;
-    HWND focus = nullptr;  // the control that holds, or gets back, the keyboard focus
-    bool selectOnActivate = false;
-    std::string fontFace;
-    int fontPoints = 0;
-    int baseX = 0, baseY = 0;  // dialog base units in pixels
-    bool modal = false;
-    bool ended = false;
-    INT_PTR result = 0;
-    HWND disabledOwner = nullptr;  // the owner a modal loop disabled, enabled again at its end
-    // Controls
-    UINT check = BST_UNCHECKED;
-    bool pushed = false;
-    int anchor = 0, caret = 0;  // edit selection: from anchor to caret
-    std::string undoText;
-    int textLimit = 30000;
+    RECT rect{};  // control: in the parent's client area; dialog: the outer rectangle on the screen
+    RECT units{};  // the template's rectangle in dialog units
     bool destroying = false;
-    LONG_PTR userData = 0;  // for the model's own dialogs
+    std::variant<DialogState, EditState, ButtonState, std::monostate> state;
 
-    bool topLevel() const { return (style & WS_CHILD) == 0; }
+    bool topLevel() const { return kind == ControlKind::Dialog; }
     bool visibleFlag() const { return (style & WS_VISIBLE) != 0; }
     bool enabledFlag() const { return (style & WS_DISABLED) == 0; }
     bool minimized() const { return (style & WS_MINIMIZE) != 0; }
-    UINT buttonType() const { return style & BS_TYPEMASK; }
-    int selectionStart() const { return anchor < caret ? anchor : caret; }
-    int selectionEnd() const { return anchor < caret ? caret : anchor; }
+    UINT buttonType() const { return kind == ControlKind::Button ? style & BS_TYPEMASK : ~0u; }
+    bool pushButton() const { return buttonType() == BS_PUSHBUTTON; }
+    bool radioButton() const { return buttonType() == BS_AUTORADIOBUTTON; }
+    bool checkBox() const { return buttonType() == BS_AUTOCHECKBOX; }
+    bool groupBox() const { return buttonType() == BS_GROUPBOX; }
+    DialogState& dialog() { return std::get<DialogState>(state); }
+    const DialogState& dialog() const { return std::get<DialogState>(state); }
+    EditState& edit() { return std::get<EditState>(state); }
+    const EditState& edit() const { return std::get<EditState>(state); }
+    ButtonState& button() { return std::get<ButtonState>(state); }
+    const ButtonState& button() const { return std::get<ButtonState>(state); }
 };
 
 struct MenuItem {
     UINT id = 0;
     UINT type = MFT_STRING;  // MFT_STRING or MFT_SEPARATOR
-    UINT state = 0;  // MFS_CHECKED, MFS_GRAYED, MFS_DEFAULT, ...
+    UINT state = 0;  // MFS_CHECKED, MFS_GRAYED, MFS_DEFAULT
     std::string text;
     HMENU popup = nullptr;
-    ULONG_PTR data = 0;
 };
 
 struct Menu {
     HMENU handle = nullptr;
-    bool popup = false;
     std::vector<MenuItem> items;
     HMENU parent = nullptr;  // the menu this one is a popup of
     HWND window = nullptr;  // the window whose menu bar or system menu this is (the root only)
 };
 
 // What changed, for the view.
-enum class Change {
-    Created,  // a top-level window and all its controls
-    Destroyed,  // about to go, with its controls
-    Text,
-    Check,
-    Pushed,
-    Enabled,
-    Visible,
-    Geometry,
-    Focus,
-    Selection,
-    Topmost,
-    Icon,
-    MenuBar,
-    Minimized,
-    Activated,
-};
+enum class Change { Created, Destroyed, Text, Check, Pushed, Enabled, Visible, Geometry, Focus, Selection, Topmost, MenuBar, Minimized, Activated };
 
 struct FrameSize {
     int left = 0, top = 0, right = 0, bottom = 0;  // top includes the caption and the menu bar
-};
-
-struct BaseUnits {
-    int x = 6, y = 13;
 };
 
 // A request for the file-open dialog, read out of an OPENFILENAMEA.
@@ -122,13 +118,6 @@ struct FileDialogRequest {
     std::string defaultExtension;
     std::string title;  // empty: the platform's default title
     DWORD flags = 0;
-    DWORD structSize = 0;
-    DWORD maxFile = 0;
-};
-
-struct FileDialogAnswer {
-    std::string path;
-    int filterIndex = 0;  // 1-based, 0 when unknown
 };
 
 // A modal loop that has started: the About box (DialogBox), a message box or the file dialog.
@@ -158,28 +147,26 @@ struct FileDialogRecord {
     std::string path;
 };
 
-// The model's link to what stands around it: the Qt view, or the headless defaults below.
+// The model's link to what stands around it: the Qt view, or the headless defaults (windows.cpp).
 class Peer {
 public:
     virtual ~Peer() = default;
     virtual void changed(HWND /*window*/, Change /*what*/) {}
     // Waits until input may have arrived. False when nothing can ever arrive.
-    virtual bool waitForInput() { return false; }
+    virtual bool waitForInput();
     virtual BaseUnits dialogBaseUnits(const std::string& face, int points);
-    virtual FrameSize frameSize(DWORD style, DWORD exStyle, bool menuBar);
-    virtual std::optional<int> systemMetric(int /*index*/) { return std::nullopt; }
+    virtual FrameSize frameSize(DWORD style, bool menuBar);
+    virtual std::optional<int> systemMetric(int index);
     virtual RECT workArea();
     // Whether a typed text still fits the width of an edit without ES_AUTOHSCROLL.
     virtual bool textFits(const Window& edit, const std::string& text);
     // The live outer rectangle and client origin of a shown top-level window, when the view knows better.
     virtual bool windowRect(HWND /*window*/, RECT& /*outer*/, POINT& /*clientOrigin*/) { return false; }
-    virtual void modalStarted(ModalLoop& /*loop*/) {}
+    virtual void modalStarted(ModalLoop& loop);
     // A message box drawn by the view; nothing: the model builds one of its own.
-    virtual std::optional<int> messageBox(HWND /*owner*/, const std::string& /*text*/, const std::string& /*title*/, UINT /*flags*/) {
-        return std::nullopt;
-    }
+    virtual bool messageBox(HWND /*owner*/, const std::string& /*text*/, const std::string& /*title*/, UINT /*flags*/) { return false; }
     // The file-open dialog; nothing when cancelled.
-    virtual std::optional<FileDialogAnswer> openFileDialog(const FileDialogRequest& request);
+    virtual std::optional<std::string> openFileDialog(const FileDialogRequest& request);
     virtual void showSystemMenu(HWND /*window*/) {}
     virtual void startMove(HWND /*window*/) {}
     virtual std::string clipboardText() { return clipboard_; }
@@ -211,60 +198,64 @@ enum class Retrieved { Message, Quit, Nothing };
 class Model {
 public:
     static Model& get();
-
     void reset();
     void setPeer(Peer* peer);  // nullptr: the headless defaults
-    int systemMetric(int index);
     Peer& peer() { return *peer_; }
-    Peer& headlessPeer();
+    int systemMetric(int index);
 
-    // ---- Windows ----
+    // ---- The window tree (windows.cpp) ----
     Window* find(HWND handle);
     Window* topLevelOf(HWND handle);
     std::vector<HWND> topLevelWindows() const;
+    bool isDescendant(HWND ancestor, HWND handle);
+    HWND dialogItem(HWND dialog, int id);
+    RECT mapDialogRect(HWND dialog, RECT units);
     HWND createDialog(const rc::DialogTemplate& dialog, HWND owner, DLGPROC dialogProc, LPARAM initParam);
     bool destroyWindow(HWND handle);
-    LRESULT send(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
     bool showWindow(HWND handle, int command);
-    bool setWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+    bool setWindowPos(HWND handle, HWND insertAfter, int x, int y, UINT flags);
     bool windowRect(HWND handle, RECT& rect);
     POINT clientOrigin(HWND window);  // of a top-level window, on the screen
-    bool clientRect(HWND handle, RECT& rect);
     bool isVisible(HWND handle);
     bool isEnabled(HWND handle);
     bool enableWindow(HWND handle, bool enable);  // gives whether it was disabled before
+    void setText(HWND handle, const std::string& text);
+    void userMinimized(HWND window, bool minimized);
+
+    // ---- Messages and the queue (queue.cpp) ----
+    LRESULT send(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    bool post(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    void postQuit(int code);
+    void postInput(const InputEvent& event);
+    Retrieved retrieve(MSG& msg, bool remove, bool wait);
+    bool translate(const MSG& msg);
+    LRESULT dispatch(const MSG& msg);
+    bool hasPendingMessages() const { return !posted_.empty() || !input_.empty() || quit_; }
+
+    // ---- Edit controls (edit.cpp) ----
+    void userSelection(HWND edit, int anchor, int caret);
+
+    // ---- The dialog manager (dialog_manager.cpp) ----
     HWND focus();
     HWND setFocus(HWND handle);
     HWND activeWindow() const { return active_; }
-    HWND dialogItem(HWND dialog, int id);
-    void setText(HWND handle, const std::string& text);
-    bool isDescendant(HWND ancestor, HWND handle);
-    RECT mapDialogRect(HWND dialog, RECT units);
-
-    // ---- Dialog manager and modal loops ----
     bool isDialogMessage(HWND dialog, const MSG& msg);
+    void userFocus(HWND control);
+    void userActivated(HWND window);
+
+    // ---- Modal loops (modal.cpp) ----
     INT_PTR dialogBox(const rc::DialogTemplate& dialog, HWND owner, DLGPROC dialogProc, LPARAM initParam);
     bool endDialog(HWND dialog, INT_PTR result);
     int messageBox(HWND owner, const std::string& text, const std::string& title, UINT flags);
     bool openFileName(OPENFILENAMEA& request);
     // Why the last file dialog failed: 0 for a cancel (CommDlgExtendedError).
     DWORD commDlgError = 0;
+    // Why the last file dialog failed: 0 for a cancel (CommDlgExtendedError).
+    DWORD commDlgError = 0;
 
-    // ---- Queue ----
-    bool post(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
-    void postQuit(int code);
-    void postInput(const InputEvent& event);
-    Retrieved retrieve(MSG& msg, HWND filter, UINT filterMin, UINT filterMax, bool remove, bool wait);
-    bool translate(const MSG& msg);
-    LRESULT dispatch(const MSG& msg);
-    bool hasPendingMessages() const { return !posted_.empty() || !input_.empty() || quit_; }
-    unsigned keyModifiers() const { return modifiers_; }
-
-    // ---- Menus ----
+    // ---- Menus (menu.cpp) ----
     Menu* findMenu(HMENU handle);
-    HMENU createMenu(bool popup);
-    HMENU loadMenu(const rc::MenuTemplate& menu);
-    void destroyMenu(HMENU handle);
+    HMENU createMenu();
     HMENU systemMenu(HWND window, bool revert);
     void refreshSystemMenu(HWND window);
     // The item by command (searching popups) or by position; its menu in *owner.
@@ -272,10 +263,6 @@ public:
     bool appendMenu(HMENU menu, UINT flags, UINT_PTR idOrPopup, const char* text);
     bool modifyMenu(HMENU menu, UINT item, UINT flags, UINT_PTR idOrPopup, const char* text);
     void menuChanged(HMENU menu);
-
-    // ---- Icons ----
-    HICON loadIcon(const rc::ResourceName& name, int cx, int cy, bool shared);
-    std::optional<std::pair<rc::ResourceName, SIZE>> iconInfo(HICON icon) const;
 
     // ---- Test support and records ----
     std::function<void(ModalLoop&)> modalHook;
@@ -286,59 +273,60 @@ public:
     int dryWaits = 0;  // GetMessageA found nothing to wait for
     int dryModalLoops = 0;  // a modal loop ran out of input and was closed as cancelled
 
-    // ---- Input from the view (state the user changes directly) ----
-    void userSelection(HWND edit, int anchor, int caret);
-    void userFocus(HWND control);
-    void userActivated(HWND window);
-    void userMinimized(HWND window, bool minimized);
-
 private:
     Model();
-    HWND newWindowHandle();
-    void notify(HWND handle, Change what);
-    LRESULT callProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    template <typename T>
+    T newHandle() {
+        nextHandle_ += 4;
+        return reinterpret_cast<T>(nextHandle_);
+    }
+    void notify(HWND handle, Change what) { peer_->changed(handle, what); }
+    Window& addDialog(const rc::DialogTemplate& t, HWND owner, DLGPROC dialogProc);
+    void addControl(Window& dialog, const rc::ControlTemplate& c);
+    void placeDialog(Window& dialog, const rc::DialogTemplate& t, Window* owner);
+    void sendDestroy(HWND handle);
+    void destroyTree(HWND handle);
+    void sweep();
     LRESULT dialogProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT defaultProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT defaultDialogProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT buttonProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT staticProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
     void systemCommand(HWND handle, WPARAM command, LPARAM lParam);
     void notifyParent(HWND control, WORD code);
-    void clickButton(HWND button);
-    bool editInsert(HWND edit, const std::string& typed);
+    bool resolveInput(const InputEvent& event, MSG& msg);
+    // edit.cpp
+    LRESULT editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    void editSelect(HWND edit, int anchor, int caret);
     void editReplace(HWND edit, int from, int to, const std::string& with);
-    void editSetSelection(HWND edit, int anchor, int caret);
+    void editInsert(HWND edit, const std::string& typed);
+    void editDelete(HWND edit, int before, int after);
+    void editChar(HWND edit, char c);
+    void editKey(HWND edit, WPARAM virtualKey);
+    // button.cpp
+    LRESULT buttonProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    void setPushed(HWND button, bool pushed);
+    void clickButton(HWND button);
+    // dialog_manager.cpp
     void activate(HWND window);
     void activateNext(HWND leaving);
     void reactivate(HWND window);
-    HWND firstTabStop(HWND dialog);
     HWND nextTabStop(HWND dialog, HWND from, bool backward);
     std::vector<HWND> groupOf(HWND control);
     void focusControl(HWND control, bool selectAll);
-    UINT dialogCode(HWND control);
-    int defaultButtonId(HWND dialog);
-    void destroyTree(HWND handle);
-    void forget(HWND handle);
+    void moveInGroup(HWND dialog, bool forward);
+    bool pressDialogKey(HWND dialog, const MSG& msg);
+    // modal.cpp
     INT_PTR runModalLoop(HWND dialog, ModalLoop& loop);
     INT_PTR dialogBoxWith(const rc::DialogTemplate& dialog, HWND owner, DLGPROC dialogProc, LPARAM initParam, ModalLoop& loop);
-    bool resolveInput(const InputEvent& event, MSG& msg);
-    void editChar(HWND edit, char c);
-    void editKey(HWND edit, WPARAM virtualKey);
-    void moveInGroup(HWND dialog, bool forward);
-    void sendDestroy(HWND handle);
-    void sweep();
+    template <typename Show>
+    auto withOwnerDisabled(HWND owner, Show show);
+    // menu.cpp
+    HMENU loadMenu(const std::vector<rc::MenuTemplateItem>& items);
+    void destroyMenu(HMENU handle);
 
     Peer* peer_;
     std::unique_ptr<Peer> headless_;
     std::map<HWND, std::unique_ptr<Window>> windows_;
-    std::vector<std::unique_ptr<Window>> graveyard_;
+    std::vector<std::unique_ptr<Window>> graveyard_;  // destroyed while a procedure may still hold them
     std::map<HMENU, std::unique_ptr<Menu>> menus_;
-    struct Icon {
-        rc::ResourceName name;
-        SIZE size{};
-    };
-    std::map<HICON, Icon> icons_;
     std::uintptr_t nextHandle_ = 0x10000;
     HWND active_ = nullptr;
     std::deque<MSG> posted_;
@@ -351,8 +339,5 @@ private:
     char lastKeyCharacter_ = 0;
     int callDepth_ = 0;
 };
-
-// The module handle GetModuleHandleA(NULL) gives: the program itself.
-HINSTANCE programModule();
 
 }  // namespace zarvo::standin

@@ -1,5 +1,4 @@
 // The registry calls of ADVAPI32, kept in the per-user configuration directory (layout in registry.h).
-// A store that cannot be read or parsed is never written over: its keys fail to open, as a damaged hive would.
 #include "registry.h"
 
 #include <dirent.h>
@@ -9,18 +8,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <string>
+#include <set>
 #include <vector>
 
+#include "text.h"
 #include "winsys.h"
 
 namespace zarvo::standin::registry {
@@ -30,53 +30,43 @@ namespace {
 std::string g_configOverride;
 
 constexpr const char* kStoreSuffix = ".conf";
-constexpr std::size_t kMaxStoreBytes = 1 << 20;  // far beyond what the program writes; anything bigger is not ours
+constexpr std::size_t kMaxStoreBytes = 1 << 20;  // far beyond what the program writes; anything bigger is not a store
 constexpr std::size_t kMaxNameLength = 255;
+constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
 
-bool equalNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return true;
+// Once per process for each thing the user should know.
+void tell(const std::string& message) {
+    static std::set<std::string> told;
+    if (told.insert(message).second) std::fprintf(stderr, "zarvo-address: %s\n", message.c_str());
 }
 
-// ---- The store file: one program key and its subkeys ----
+// ---- The store file: the program key's subkeys and their values ----
 
 struct Value {
     std::string name;
-    DWORD type = REG_NONE;
+    DWORD type = 0;
     std::vector<BYTE> data;
 };
 
 struct Section {
-    std::vector<std::string> path;  // below the program key; empty for the program key itself
+    std::string name;  // the subkey's
     std::vector<Value> values;
 };
 
-struct Store {
-    std::vector<Section> sections;
+using Store = std::vector<Section>;
 
-    Section* find(const std::vector<std::string>& path) {
-        for (Section& section : sections) {
-            if (section.path.size() != path.size()) continue;
-            bool same = true;
-            for (std::size_t i = 0; i < path.size() && same; ++i) same = equalNoCase(section.path[i], path[i]);
-            if (same) return &section;
-        }
-        return nullptr;
+template <typename T>
+T* byName(std::vector<T>& items, const std::string& name) {
+    for (T& item : items) {
+        if (equalNoCase(item.name, name)) return &item;
     }
+    return nullptr;
+}
 
-    Section& ensure(const std::vector<std::string>& path) {
-        for (std::size_t length = 0; length < path.size(); ++length) {
-            std::vector<std::string> parent(path.begin(), path.begin() + length);
-            if (!find(parent)) sections.push_back({parent, {}});
-        }
-        if (Section* existing = find(path)) return *existing;
-        sections.push_back({path, {}});
-        return sections.back();
-    }
-};
+void putValue(std::vector<Value>& values, const Value& value) {
+    if (Value* existing = byName(values, value.name)) *existing = value;
+    else values.push_back(value);
+}
 
 bool printable(const std::string& text) {
     for (char c : text) {
@@ -87,10 +77,7 @@ bool printable(const std::string& text) {
 
 std::string quote(const std::string& text) {
     std::string result = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"') result += '\\';
-        result += c;
-    }
+    for (char c : text) result += c == '\\' || c == '"' ? std::string{'\\', c} : std::string(1, c);
     return result + "\"";
 }
 
@@ -98,63 +85,48 @@ std::string quote(const std::string& text) {
 bool unquote(const std::string& text, std::size_t& pos, std::string& out) {
     if (pos >= text.size() || text[pos] != '"') return false;
     out.clear();
-    for (++pos; pos < text.size(); ++pos) {
-        char c = text[pos];
-        if (c == '"') {
+    for (++pos; pos < text.size() && printable(text.substr(pos, 1)); ++pos) {
+        if (text[pos] == '"') {
             ++pos;
             return true;
         }
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
-        if (c == '\\') {
-            if (++pos >= text.size() || (text[pos] != '\\' && text[pos] != '"')) return false;
-            c = text[pos];
-        }
-        out += c;
+        if (text[pos] == '\\' && (++pos >= text.size() || (text[pos] != '\\' && text[pos] != '"'))) return false;
+        out += text[pos];
     }
     return false;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// Hexadecimal digits, at most eight of them.
+bool parseHex(const std::string& digits, DWORD& number) {
+    number = static_cast<DWORD>(std::strtoul(digits.c_str(), nullptr, 16));
+    return !digits.empty() && digits.size() <= 8 && digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
 }
 
+// Two digits a byte, with commas between: "01,ff".
 bool parseHexBytes(const std::string& text, std::vector<BYTE>& bytes) {
-    bytes.clear();
-    if (text.empty()) return true;
-    for (std::size_t pos = 0;; pos += 3) {
-        if (pos + 2 > text.size() || hexDigit(text[pos]) < 0 || hexDigit(text[pos + 1]) < 0) return false;
-        bytes.push_back(static_cast<BYTE>(hexDigit(text[pos]) * 16 + hexDigit(text[pos + 1])));
-        if (pos + 2 == text.size()) return true;
-        if (text[pos + 2] != ',') return false;
+    for (std::size_t pos = 0; pos < text.size(); pos += 3) {
+        DWORD byte = 0;
+        if (text.size() - pos < 2 || !parseHex(text.substr(pos, 2), byte) || (pos + 2 < text.size() && text[pos + 2] != ',')) return false;
+        bytes.push_back(static_cast<BYTE>(byte));
     }
+    return text.empty() || text.back() != ',';
 }
 
+// "name"=dword:0000002a, "name"="text", "name"=hex:01,02 or "name"=hex(b):01,...; @ names the default value.
 bool parseValue(const std::string& line, Value& value) {
     std::size_t pos = 0;
-    if (line[0] == '@') {
-        value.name.clear();
-        pos = 1;
-    } else if (!unquote(line, pos, value.name) || value.name.empty()) {
-        return false;
-    }
+    if (line[0] == '@') pos = 1;
+    else if (!unquote(line, pos, value.name) || value.name.empty()) return false;
     if (pos >= line.size() || line[pos] != '=') return false;
     std::string data = line.substr(pos + 1);
+    DWORD number = 0;
     if (data.rfind("dword:", 0) == 0) {
-        std::string digits = data.substr(6);
-        if (digits.size() != 8) return false;
-        DWORD number = 0;
-        for (char c : digits) {
-            if (hexDigit(c) < 0) return false;
-            number = number * 16 + static_cast<DWORD>(hexDigit(c));
-        }
+        if (data.size() != 14 || !parseHex(data.substr(6), number)) return false;
         value.type = REG_DWORD;
         value.data = {static_cast<BYTE>(number), static_cast<BYTE>(number >> 8), static_cast<BYTE>(number >> 16), static_cast<BYTE>(number >> 24)};
         return true;
     }
-    if (!data.empty() && data[0] == '"') {
+    if (data[0] == '"') {
         std::size_t at = 0;
         std::string text;
         if (!unquote(data, at, text) || at != data.size()) return false;
@@ -164,114 +136,78 @@ bool parseValue(const std::string& line, Value& value) {
         return true;
     }
     std::size_t colon = data.find(':');
-    if (colon == std::string::npos) return false;
     std::string kind = data.substr(0, colon);
-    if (kind == "hex") {
-        value.type = REG_BINARY;
-    } else if (kind.size() > 5 && kind.rfind("hex(", 0) == 0 && kind.back() == ')') {
-        std::string digits = kind.substr(4, kind.size() - 5);
-        if (digits.size() > 8) return false;
-        DWORD type = 0;
-        for (char c : digits) {
-            if (hexDigit(c) < 0) return false;
-            type = type * 16 + static_cast<DWORD>(hexDigit(c));
-        }
-        value.type = type;
-    } else {
-        return false;
-    }
-    return parseHexBytes(data.substr(colon + 1), value.data);
+    if (kind == "hex") value.type = REG_BINARY;
+    else if (kind.size() > 5 && kind.rfind("hex(", 0) == 0 && kind.back() == ')' && parseHex(kind.substr(4, kind.size() - 5), number)) value.type = number;
+    else return false;
+    return colon != std::string::npos && parseHexBytes(data.substr(colon + 1), value.data);
 }
 
 std::string keyPrefix(const std::string& vendor, const std::string& program) {
     return "HKEY_CURRENT_USER\\Software\\" + vendor + "\\" + program;
 }
 
-// False for anything the writer would not have written: the file is then left alone.
-bool parseStore(const std::string& content, const std::string& vendor, const std::string& program, Store& store) {
-    store = Store{};
+// A section header: the program key itself (an empty name) or one of its subkeys. False for any other key.
+bool parseSection(const std::string& line, const std::string& vendor, const std::string& program, std::string& name) {
+    std::string prefix = keyPrefix(vendor, program);
+    if (line.back() != ']' || line.size() < prefix.size() + 2 || !equalNoCase(line.substr(1, prefix.size()), prefix)) return false;
+    std::string rest = line.substr(prefix.size() + 1, line.size() - prefix.size() - 2);
+    name = rest.empty() ? rest : rest.substr(1);
+    return rest.empty() || (rest[0] == '\\' && !name.empty() && name.size() <= kMaxNameLength && name.find('\\') == std::string::npos);
+}
+
+// False for anything the writer would not have written, but for comments, blank lines, CRLF and a byte-order mark.
+bool parseStore(std::string content, const std::string& vendor, const std::string& program, Store& store) {
+    if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3);
     // Every line the writer puts down ends with a newline; without it the file was cut short.
     if (content.empty() || content.back() != '\n') return false;
     Section* current = nullptr;
-    std::size_t start = 0;
-    while (start < content.size()) {
-        std::size_t end = content.find('\n', start);
+    for (std::size_t start = 0, end; start < content.size(); start = end + 1) {
+        end = content.find('\n', start);
         std::string line = content.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos) continue;
-        line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
-        if (line[0] == ';' || line[0] == '#') continue;
-        if (line[0] == '[') {
-            if (line.back() != ']') return false;
-            std::string path = line.substr(1, line.size() - 2);
-            std::vector<std::string> parts;
-            for (std::size_t from = 0;;) {
-                std::size_t slash = path.find('\\', from);
-                parts.push_back(path.substr(from, slash - from));
-                if (slash == std::string::npos) break;
-                from = slash + 1;
-            }
-            if (parts.size() < 4 || !equalNoCase(parts[0], "HKEY_CURRENT_USER") || !equalNoCase(parts[1], "Software") ||
-                !equalNoCase(parts[2], vendor) || !equalNoCase(parts[3], program)) {
-                return false;
-            }
-            std::vector<std::string> below(parts.begin() + 4, parts.end());
-            for (const std::string& part : below) {
-                if (part.empty() || part.size() > kMaxNameLength) return false;
-            }
-            if (store.find(below)) return false;  // a key listed twice
-            store.sections.push_back({below, {}});
-            current = &store.sections.back();
-            continue;
-        }
+        std::size_t first = line.find_first_not_of(" \t\r"), last = line.find_last_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == ';' || line[first] == '#') continue;
+        line = line.substr(first, last - first + 1);
+        std::string name;
         Value value;
-        if (!current || !parseValue(line, value)) return false;
-        for (const Value& existing : current->values) {
-            if (equalNoCase(existing.name, value.name)) return false;
+        if (line[0] == '[') {
+            if (!parseSection(line, vendor, program, name) || (!name.empty() && byName(store, name))) return false;
+            current = name.empty() ? nullptr : &store.emplace_back(Section{name, {}});
+        } else if (!current || !parseValue(line, value) || byName(current->values, value.name)) {
+            return false;  // values belong to the subkeys, each once
+        } else {
+            current->values.push_back(std::move(value));
         }
-        current->values.push_back(std::move(value));
     }
-    // The file itself is the program key; sections name their parents implicitly.
-    std::vector<Section> sections = std::move(store.sections);
-    store.sections.clear();
-    store.ensure({});
-    for (Section& section : sections) store.ensure(section.path).values = std::move(section.values);
     return true;
 }
 
+std::string formatValue(const Value& value) {
+    const std::vector<BYTE>& d = value.data;
+    std::string text(d.begin(), d.end()), out = (value.name.empty() ? std::string("@") : quote(value.name)) + "=";
+    char buffer[24];
+    if (value.type == REG_DWORD && d.size() == 4) {
+        std::snprintf(buffer, sizeof buffer, "dword:%08x", d[0] | d[1] << 8 | d[2] << 16 | static_cast<DWORD>(d[3]) << 24);
+        return out + buffer;
+    }
+    if (value.type == REG_SZ && !d.empty() && d.back() == 0 && printable(text.substr(0, text.size() - 1))) {
+        return out + quote(text.substr(0, text.size() - 1));
+    }
+    std::snprintf(buffer, sizeof buffer, "hex(%x):", value.type);
+    out += value.type == REG_BINARY ? "hex:" : buffer;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        std::snprintf(buffer, sizeof buffer, i == 0 ? "%02x" : ",%02x", d[i]);
+        out += buffer;
+    }
+    return out;
+}
+
 std::string formatStore(const Store& store, const std::string& vendor, const std::string& program) {
-    std::string out = "; HKEY_CURRENT_USER\\Software\\" + vendor + "\\" + program +
-                      " and its subkeys. Every value keeps its registry type and size.\n";
-    for (const Section& section : store.sections) {
-        std::string path = keyPrefix(vendor, program);
-        for (const std::string& part : section.path) path += "\\" + part;
-        out += "\n[" + path + "]\n";
-        for (const Value& value : section.values) {
-            out += value.name.empty() ? std::string("@") : quote(value.name);
-            out += '=';
-            const std::vector<BYTE>& d = value.data;
-            std::string text(d.begin(), d.end());
-            if (value.type == REG_DWORD && d.size() == 4) {
-                char digits[16];
-                std::snprintf(digits, sizeof digits, "dword:%08x", d[0] | d[1] << 8 | d[2] << 16 | static_cast<DWORD>(d[3]) << 24);
-                out += digits;
-            } else if (value.type == REG_SZ && !d.empty() && d.back() == 0 && printable(text.substr(0, text.size() - 1))) {
-                out += quote(text.substr(0, text.size() - 1));
-            } else {
-                char kind[24];
-                if (value.type == REG_BINARY) std::snprintf(kind, sizeof kind, "hex:");
-                else std::snprintf(kind, sizeof kind, "hex(%x):", value.type);
-                out += kind;
-                for (std::size_t i = 0; i < d.size(); ++i) {
-                    char byte[4];
-                    std::snprintf(byte, sizeof byte, i == 0 ? "%02x" : ",%02x", d[i]);
-                    out += byte;
-                }
-            }
-            out += '\n';
-        }
+    std::string prefix = keyPrefix(vendor, program);
+    std::string out = "; " + prefix + " and its subkeys. Every value keeps its registry type and size.\n\n[" + prefix + "]\n";
+    for (const Section& section : store) {
+        out += "\n[" + prefix + "\\" + section.name + "]\n";
+        for (const Value& value : section.values) out += formatValue(value) + "\n";
     }
     return out;
 }
@@ -280,17 +216,14 @@ std::string formatStore(const Store& store, const std::string& vendor, const std
 
 LSTATUS errorFor(int error) {
     switch (error) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
     case ENOTDIR:
-    case ELOOP:
-        return ERROR_ACCESS_DENIED;
-    case ENOENT:
-        return ERROR_FILE_NOT_FOUND;
-    default:
-        return ERROR_CANTWRITE;
+    case ELOOP: return ERROR_ACCESS_DENIED;
+    default: return ERROR_CANTWRITE;
     }
 }
 
@@ -298,14 +231,7 @@ LSTATUS errorFor(int error) {
 bool permits(const std::string& path, int mode) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || access(path.c_str(), mode) != 0) return false;
-    if ((mode & W_OK) && !(info.st_mode & 0222)) return false;
-    if ((mode & R_OK) && !(info.st_mode & 0444)) return false;
-    return true;
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return !((mode & W_OK) && !(info.st_mode & 0222)) && !((mode & R_OK) && !(info.st_mode & 0444));
 }
 
 bool exists(const std::string& path) {
@@ -313,20 +239,34 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-// The entry of dir whose name matches, ignoring case as the registry does; the exact spelling wins.
+bool isDirectory(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string directoryOf(const std::string& file) { return file.substr(0, file.find_last_of('/')); }
+
+// A store can be written when its directory can, and the file, if there is one.
+bool writable(const std::string& file) {
+    return permits(directoryOf(file), W_OK | X_OK) && (!exists(file) || permits(file, W_OK));
+}
+
+// The entries of dir, and the one whose name matches, ignoring case as the registry does; the exact spelling wins.
+std::vector<std::string> entries(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(dir.c_str())) {
+        while (dirent* entry = readdir(listing)) names.push_back(entry->d_name);
+        closedir(listing);
+    }
+    return names;
+}
+
 std::optional<std::string> findEntry(const std::string& dir, const std::string& name) {
     if (exists(dir + "/" + name)) return name;
-    DIR* listing = opendir(dir.c_str());
-    if (!listing) return std::nullopt;
-    std::optional<std::string> found;
-    while (dirent* entry = readdir(listing)) {
-        if (equalNoCase(entry->d_name, name)) {
-            found = entry->d_name;
-            break;
-        }
+    for (const std::string& entry : entries(dir)) {
+        if (equalNoCase(entry, name)) return entry;
     }
-    closedir(listing);
-    return found;
+    return std::nullopt;
 }
 
 bool makeDirectories(const std::string& path) {
@@ -336,62 +276,74 @@ bool makeDirectories(const std::string& path) {
     return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// Reads a store file; FILE_NOT_FOUND when there is none.
+// A store behind a symbolic link (a dotfile kept elsewhere) is read and written where the link points.
+std::string resolveLink(const std::string& file) {
+    struct stat info;
+    char resolved[PATH_MAX];
+    if (lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) || !realpath(file.c_str(), resolved)) return file;
+    return resolved;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t put = write(fd, data, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// Reads the file to its end, or until more than limit bytes came; hands each piece to take. False on a failure.
+bool readAll(int fd, std::size_t limit, const std::function<bool(const char*, std::size_t)>& take) {
+    char buffer[4096];
+    for (std::size_t total = 0; total <= limit;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got == 0;
+        total += static_cast<std::size_t>(got);
+        if (!take(buffer, static_cast<std::size_t>(got))) return false;
+    }
+    return true;
+}
+
+// Reads a store file; FILE_NOT_FOUND when there is none, BADDB when it is not a store.
 LSTATUS readStore(const std::string& file, const std::string& vendor, const std::string& program, Store& store) {
     struct stat info;
     if (stat(file.c_str(), &info) != 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
-    if (!S_ISREG(info.st_mode) || !permits(file, R_OK)) return ERROR_ACCESS_DENIED;
-    if (static_cast<std::size_t>(info.st_size) > kMaxStoreBytes) return ERROR_BADDB;
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = S_ISREG(info.st_mode) && permits(file, R_OK) ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0) return ERROR_ACCESS_DENIED;
     std::string content;
-    char buffer[4096];
-    while (true) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            close(fd);
-            return ERROR_CANTREAD;
-        }
-        if (got == 0) break;
-        content.append(buffer, static_cast<std::size_t>(got));
-        if (content.size() > kMaxStoreBytes) {
-            close(fd);
-            return ERROR_BADDB;
-        }
-    }
+    bool read = readAll(fd, kMaxStoreBytes, [&](const char* data, std::size_t size) {
+        content.append(data, size);
+        return true;
+    });
     close(fd);
-    return parseStore(content, vendor, program, store) ? ERROR_SUCCESS : ERROR_BADDB;
+    if (!read) return ERROR_ACCESS_DENIED;
+    store.clear();
+    return content.size() <= kMaxStoreBytes && parseStore(content, vendor, program, store) ? ERROR_SUCCESS : ERROR_BADDB;
 }
 
-// A store behind a symbolic link (a dotfile kept elsewhere) is written where the link points.
-std::string resolveLink(const std::string& file) {
-    struct stat info;
-    if (lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return file;
-    char resolved[PATH_MAX];
-    return realpath(file.c_str(), resolved) ? std::string(resolved) : file;
-}
-
+// Replaces file with content through a new file of a name of its own beside it, renamed over it, so that a reader
+// sees the old store or the new one and nothing planted at a temporary name is ever written through. The new
+// file keeps the owner and mode of the one it replaces, or nothing is replaced.
 LSTATUS writeAtomically(const std::string& file, const std::string& content) {
-    std::size_t slash = file.find_last_of('/');
-    std::string dir = file.substr(0, slash), name = file.substr(slash + 1);
-    // One fixed temporary name: only the lock holder writes it, and a crash leaves at most this one behind.
-    std::string temporary = dir + "/." + name + ".tmp";
-    mode_t mode = 0600;
-    struct stat info;
-    if (stat(file.c_str(), &info) == 0) mode = info.st_mode & 07777;
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return errorFor(errno);
-    fchmod(fd, mode);
-    std::size_t written = 0;
-    bool ok = true;
-    while (ok && written < content.size()) {
-        ssize_t put = write(fd, content.data() + written, content.size() - written);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) ok = false;
-        else written += static_cast<std::size_t>(put);
+    std::string dir = directoryOf(file), prefix = "." + file.substr(dir.size() + 1) + ".";
+    // Under the directory lock no one else is writing: what stands at our temporary names is left over from a crash.
+    for (const std::string& entry : entries(dir)) {
+        if (entry.rfind(prefix, 0) == 0) unlink((dir + "/" + entry).c_str());
     }
-    ok = ok && fsync(fd) == 0;
+    std::string temporary = dir + "/" + prefix + "XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC | O_NOFOLLOW);  // O_CREAT | O_EXCL, mode 0600
+    if (fd < 0) return errorFor(errno);
+    struct stat old;
+    bool ok = true;
+    if (stat(file.c_str(), &old) == 0) {
+        ok = fchmod(fd, old.st_mode & 07777) == 0;
+        if (old.st_uid != geteuid() || old.st_gid != getegid()) ok = ok && fchown(fd, old.st_uid, old.st_gid) == 0;
+    }
+    ok = ok && writeAll(fd, content.data(), content.size()) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (!ok || rename(temporary.c_str(), file.c_str()) != 0) {
         unlink(temporary.c_str());
@@ -404,36 +356,30 @@ LSTATUS writeAtomically(const std::string& file, const std::string& content) {
     return ERROR_SUCCESS;
 }
 
-// Read, change and write one store under an exclusive lock on its directory, so that two instances
-// never lose each other's changes. change() gives an error to leave the file as it is.
-LSTATUS updateStore(const std::string& storePath, const std::string& vendor, const std::string& program, bool mayCreate,
-                    const std::function<LSTATUS(Store&)>& change) {
-    std::string file = resolveLink(storePath);
-    std::string dir = file.substr(0, file.find_last_of('/'));
-    int lockFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lockFd < 0) return errorFor(errno);
-    while (flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
+// Copies a damaged store to <store>.damaged, or .damaged.1, .damaged.2 and so on: never over an earlier one.
+std::optional<std::string> keepAside(const std::string& store, const std::string& file) {
+    int in = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return std::nullopt;
+    std::optional<std::string> kept;
+    for (int n = 0; n < 1000 && !kept; ++n) {
+        std::string name = store + ".damaged" + (n ? "." + std::to_string(n) : "");
+        int out = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out < 0 && errno == EEXIST) continue;
+        if (out < 0) break;
+        bool copied = readAll(in, SIZE_MAX - 1, [out](const char* data, std::size_t size) { return writeAll(out, data, size); });
+        if (close(out) == 0 && copied) kept = name;
+        else unlink(name.c_str());
+        break;
     }
-    Store store;
-    LSTATUS status = readStore(file, vendor, program, store);
-    if (status == ERROR_FILE_NOT_FOUND && mayCreate) {
-        store.ensure({});
-        status = ERROR_SUCCESS;
-    }
-    if (status == ERROR_SUCCESS && exists(file) && !permits(file, W_OK)) status = ERROR_ACCESS_DENIED;
-    if (status == ERROR_SUCCESS && !permits(dir, W_OK | X_OK)) status = ERROR_ACCESS_DENIED;
-    if (status == ERROR_SUCCESS) status = change(store);
-    if (status == ERROR_SUCCESS) status = writeAtomically(file, formatStore(store, vendor, program));
-    flock(lockFd, LOCK_UN);
-    close(lockFd);
-    return status;
+    close(in);
+    return kept;
 }
 
 // ---- Keys ----
 
 struct Key {
-    std::vector<std::string> path;  // below HKEY_CURRENT_USER as stored: "Software", vendor, program, subkeys
-    REGSAM access = 0;
+    std::vector<std::string> path;  // below HKEY_CURRENT_USER as stored: "Software", vendor, program, subkey
+    REGSAM access = 0;  // what was asked for, less the writing rights a read-only store cannot grant
     // Values set through this key, written together when it is closed: a process killed part way
     // through its values, or two saving at once, never leaves some of one set beside some of another.
     std::vector<Value> pending;
@@ -445,150 +391,111 @@ struct Key {
 std::map<HKEY, std::unique_ptr<Key>> g_keys;
 std::uintptr_t g_nextKey = 0x20000;
 
-constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK;
+std::string storePathOf(const std::vector<std::string>& path) {
+    return configDirectory() + "/" + path[1] + "/" + path[2] + kStoreSuffix;
+}
 
-std::string vendorDir(const std::vector<std::string>& path) { return configDirectory() + "/" + path[1]; }
-std::string storePathOf(const std::vector<std::string>& path) { return vendorDir(path) + "/" + path[2] + kStoreSuffix; }
-std::vector<std::string> sectionOf(const std::vector<std::string>& path) { return {path.begin() + 3, path.end()}; }
+// A store that does not read as one: kept aside and replaced by an empty one, so that the settings start afresh
+// and are saved again. The caller holds the lock.
+LSTATUS startAfresh(const std::string& store, const std::string& file, const std::vector<std::string>& path, Store& content) {
+    std::optional<std::string> kept = writable(file) ? keepAside(store, file) : std::nullopt;
+    content.clear();
+    if (kept && writeAtomically(file, formatStore(content, path[1], path[2])) == ERROR_SUCCESS) {
+        tell(store + " could not be read; it is kept as " + *kept + " and the settings start afresh");
+        return ERROR_SUCCESS;
+    }
+    tell(store + " could not be read and cannot be set aside: the settings start afresh and are not saved");
+    return ERROR_BADDB;
+}
 
-bool validName(const std::string& name, bool fileName) {
-    if (name.empty() || name.size() > kMaxNameLength || !printable(name) || name.find('\\') != std::string::npos) return false;
-    return !fileName || (name.find('/') == std::string::npos && name != "." && name != "..");
+// Reads a program's store under the lock of its directory, lets use look at it or change it, and writes it back when
+// use asks to.
+LSTATUS withStore(const std::vector<std::string>& path, bool create, const std::function<LSTATUS(Store&, bool& write)>& use) {
+    std::string store = storePathOf(path), file = resolveLink(store);
+    int lockFd = open(directoryOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lockFd < 0) return errorFor(errno);
+    while (flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    Store content;
+    bool write = false;
+    LSTATUS status = readStore(file, path[1], path[2], content);
+    if (status == ERROR_FILE_NOT_FOUND && create) {
+        status = ERROR_SUCCESS;
+        write = true;
+    }
+    if (status == ERROR_BADDB) status = startAfresh(store, file, path, content);
+    if (status == ERROR_SUCCESS) status = use(content, write);
+    if (status == ERROR_SUCCESS && write) status = writable(file) ? writeAtomically(file, formatStore(content, path[1], path[2])) : ERROR_ACCESS_DENIED;
+    flock(lockFd, LOCK_UN);
+    close(lockFd);
+    return status;
+}
+
+bool validName(const std::string& name) {
+    return !name.empty() && name.size() <= kMaxNameLength && printable(name) && name.find_first_of("\\/") == std::string::npos &&
+           name != "." && name != "..";
 }
 
 // The key's name as stored, in parent; FILE_NOT_FOUND when there is none.
 LSTATUS openChild(const std::vector<std::string>& parent, const std::string& name, std::string& actual) {
     std::string config = configDirectory();
+    std::vector<std::string> path = parent;
+    path.push_back(name);
     if (config.empty()) return ERROR_ACCESS_DENIED;
     switch (parent.size()) {
     case 0:
-        if (!equalNoCase(name, "Software")) return ERROR_FILE_NOT_FOUND;
         actual = "Software";  // always there, as on Windows, even before the directory exists
-        return ERROR_SUCCESS;
-    case 1: {
-        std::optional<std::string> entry = findEntry(config, name);
-        if (!entry) return ERROR_FILE_NOT_FOUND;
-        if (!isDirectory(config + "/" + *entry)) return ERROR_ACCESS_DENIED;
-        actual = *entry;
-        return ERROR_SUCCESS;
-    }
-    case 2: {
-        std::string dir = vendorDir(parent);
-        std::optional<std::string> entry = findEntry(dir, name + kStoreSuffix);
-        if (!entry) return ERROR_FILE_NOT_FOUND;
-        actual = entry->substr(0, entry->size() - std::strlen(kStoreSuffix));
-        Store store;
-        return readStore(dir + "/" + *entry, parent[1], actual, store);
-    }
-    default: {
-        Store store;
-        if (LSTATUS status = readStore(storePathOf(parent), parent[1], parent[2], store); status != ERROR_SUCCESS) {
-            return status == ERROR_FILE_NOT_FOUND ? ERROR_KEY_DELETED : status;
-        }
-        std::vector<std::string> path = sectionOf(parent);
-        path.push_back(name);
-        Section* section = store.find(path);
-        if (!section) return ERROR_FILE_NOT_FOUND;
-        actual = section->path.back();
-        return ERROR_SUCCESS;
-    }
+        return equalNoCase(name, actual) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    case 1:
+        if (std::optional<std::string> entry = findEntry(config, name)) actual = *entry;
+        else return ERROR_FILE_NOT_FOUND;
+        return isDirectory(config + "/" + actual) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    case 2:
+        if (std::optional<std::string> entry = findEntry(config + "/" + parent[1], name + kStoreSuffix)) actual = entry->substr(0, entry->size() - std::strlen(kStoreSuffix));
+        else return ERROR_FILE_NOT_FOUND;
+        path.back() = actual;
+        return withStore(path, false, [](Store&, bool&) { return ERROR_SUCCESS; });
+    case 3:
+        return withStore(parent, false, [&](Store& store, bool&) {
+            Section* section = byName(store, name);
+            if (section) actual = section->name;
+            return section ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        });
+    default:
+        return ERROR_FILE_NOT_FOUND;
     }
 }
 
 LSTATUS createChild(const std::vector<std::string>& parent, const std::string& name, std::string& actual) {
-    if (!validName(name, parent.size() < 3)) return ERROR_INVALID_PARAMETER;
-    switch (parent.size()) {
-    case 0:
-        return ERROR_ACCESS_DENIED;  // below HKEY_CURRENT_USER only Software is kept
-    case 1: {
-        std::string config = configDirectory();
-        if (!makeDirectories(config)) return errorFor(errno);
-        if (mkdir((config + "/" + name).c_str(), 0700) != 0 && errno != EEXIST) return errorFor(errno);
-        return openChild(parent, name, actual);
-    }
-    case 2: {
-        std::string file = vendorDir(parent) + "/" + name + kStoreSuffix;
-        LSTATUS status = updateStore(file, parent[1], name, true, [](Store&) { return ERROR_SUCCESS; });
-        if (status != ERROR_SUCCESS) return status;
-        return openChild(parent, name, actual);
-    }
-    default: {
-        std::vector<std::string> path = sectionOf(parent);
-        path.push_back(name);
-        LSTATUS status = updateStore(storePathOf(parent), parent[1], parent[2], false, [&](Store& store) {
-            store.ensure(path);
+    if (!validName(name)) return ERROR_INVALID_PARAMETER;
+    std::string config = configDirectory();
+    std::vector<std::string> path = parent;
+    path.push_back(name);
+    LSTATUS status = ERROR_ACCESS_DENIED;  // below HKEY_CURRENT_USER only Software is kept, and one level below a program
+    if (parent.size() == 1) status = makeDirectories(config) && (mkdir((config + "/" + name).c_str(), 0700) == 0 || errno == EEXIST) ? ERROR_SUCCESS : errorFor(errno);
+    if (parent.size() == 2) status = withStore(path, true, [](Store&, bool&) { return ERROR_SUCCESS; });
+    if (parent.size() == 3) {
+        status = withStore(parent, false, [&](Store& store, bool& write) {
+            write = !byName(store, name);
+            if (write) store.push_back({name, {}});
             return ERROR_SUCCESS;
         });
-        if (status == ERROR_FILE_NOT_FOUND) return ERROR_KEY_DELETED;
-        if (status != ERROR_SUCCESS) return status;
-        return openChild(parent, name, actual);
     }
+    if (status != ERROR_SUCCESS) {
+        tell("cannot create the settings key " + name + " in " + config + ": the settings are not saved");
+        return status;
     }
-}
-
-// Whether the key's values could be written now: the store reads, may be written, and still holds the key.
-LSTATUS checkWritable(const std::vector<std::string>& path) {
-    std::string file = resolveLink(storePathOf(path));
-    Store store;
-    LSTATUS status = readStore(file, path[1], path[2], store);
-    if (status == ERROR_FILE_NOT_FOUND) return ERROR_KEY_DELETED;
-    if (status != ERROR_SUCCESS) return status;
-    if (!permits(file, W_OK) || !permits(file.substr(0, file.find_last_of('/')), W_OK | X_OK)) return ERROR_ACCESS_DENIED;
-    return store.find(sectionOf(path)) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
-}
-
-void putValue(std::vector<Value>& values, Value value) {
-    for (auto& existing : values) {
-        if (equalNoCase(existing.name, value.name)) {
-            existing.type = value.type;
-            existing.data = std::move(value.data);
-            return;
-        }
-    }
-    values.push_back(std::move(value));
-}
-
-// Writes the values set through a key, all in one change of the store.
-LSTATUS writePending(const Key& k) {
-    if (k.pending.empty()) return ERROR_SUCCESS;
-    std::vector<std::string> path = sectionOf(k.path);
-    LSTATUS status = updateStore(storePathOf(k.path), k.path[1], k.path[2], false, [&](Store& store) -> LSTATUS {
-        Section* section = store.find(path);
-        if (!section) return ERROR_KEY_DELETED;
-        for (const Value& value : k.pending) putValue(section->values, value);
-        return ERROR_SUCCESS;
-    });
-    return status == ERROR_FILE_NOT_FOUND ? ERROR_KEY_DELETED : status;
-}
-
-// Whether a key may be opened with these rights: writing needs the directory and the file to be writable.
-LSTATUS checkAccess(const std::vector<std::string>& path, REGSAM access) {
-    if (!(access & kWriteRights) || path.empty()) return ERROR_SUCCESS;
-    if (path.size() == 1) {
-        std::string dir = configDirectory();
-        while (!dir.empty() && !exists(dir)) dir = dir.substr(0, dir.find_last_of('/'));  // it would be created
-        return !dir.empty() && permits(dir, W_OK | X_OK) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
-    }
-    if (!permits(vendorDir(path), W_OK | X_OK)) return ERROR_ACCESS_DENIED;
-    if (path.size() >= 3) {
-        std::string file = resolveLink(storePathOf(path));
-        if (!permits(file, W_OK) || !permits(file.substr(0, file.find_last_of('/')), W_OK | X_OK)) return ERROR_ACCESS_DENIED;
-    }
-    return ERROR_SUCCESS;
+    return openChild(parent, name, actual);
 }
 
 bool splitPath(const char* subKey, std::vector<std::string>& parts) {
-    parts.clear();
-    if (!subKey || !*subKey) return true;
-    std::string path = subKey;
-    for (std::size_t from = 0;;) {
-        std::size_t slash = path.find('\\', from);
-        std::string part = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
-        if (part.empty()) return false;
-        parts.push_back(part);
-        if (slash == std::string::npos) return true;
-        from = slash + 1;
+    std::string path = subKey ? subKey : "";
+    for (std::size_t from = 0, slash = 0; !path.empty() && slash != std::string::npos; from = slash + 1) {
+        slash = path.find('\\', from);
+        parts.push_back(path.substr(from, slash == std::string::npos ? slash : slash - from));
+        if (parts.back().empty()) return false;
     }
+    return true;
 }
 
 Key* findKey(HKEY key) {
@@ -598,21 +505,13 @@ Key* findKey(HKEY key) {
     return found == g_keys.end() ? nullptr : found->second.get();
 }
 
-HKEY newKey(std::vector<std::string> path, REGSAM access) {
-    g_nextKey += 4;
-    HKEY handle = reinterpret_cast<HKEY>(g_nextKey);
-    g_keys.emplace(handle, std::make_unique<Key>(Key{std::move(path), access, {}, {}}));
-    return handle;
-}
-
 LSTATUS openOrCreate(HKEY base, const char* subKey, REGSAM access, PHKEY result, DWORD* disposition, bool create) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     const Key* parent = findKey(base);
     if (!parent) return ERROR_INVALID_HANDLE;
-    std::vector<std::string> parts;
+    std::vector<std::string> parts, path = parent->path;
     if ((create && !subKey) || !splitPath(subKey, parts)) return ERROR_INVALID_PARAMETER;
-    std::vector<std::string> path = parent->path;
     bool created = false;
     for (const std::string& part : parts) {
         std::string actual;
@@ -624,9 +523,12 @@ LSTATUS openOrCreate(HKEY base, const char* subKey, REGSAM access, PHKEY result,
         if (status != ERROR_SUCCESS) return status;
         path.push_back(actual);
     }
-    if (LSTATUS status = checkAccess(path, access); status != ERROR_SUCCESS) return status;
+    // A store that cannot be written gives keys that can only be read.
+    if (path.size() >= 3 && !writable(resolveLink(storePathOf(path)))) access &= ~kWriteRights;
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *result = newKey(std::move(path), access);
+    g_nextKey += 4;
+    *result = reinterpret_cast<HKEY>(g_nextKey);
+    g_keys.emplace(*result, std::make_unique<Key>(Key{std::move(path), access, {}, {}}));
     return ERROR_SUCCESS;
 }
 
@@ -640,20 +542,18 @@ void setConfigDirectory(std::string directory) {
 std::string configDirectory() {
     if (!g_configOverride.empty()) return g_configOverride;
     // By the XDG base directory rules a relative $XDG_CONFIG_HOME is to be ignored.
+    std::string dir;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-        std::string dir = xdg;
-        while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-        return dir;
+        dir = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        const passwd* user = home && home[0] == '/' ? nullptr : getpwuid(getuid());
+        home = user ? user->pw_dir : home;
+        if (!home || home[0] != '/') return std::string();
+        dir = std::string(home) + "/.config";
     }
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-        const passwd* user = getpwuid(getuid());
-        home = user ? user->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/') return std::string();
-    std::string dir = home;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return dir + "/.config";
+    return dir;
 }
 
 std::string storeFile(const std::string& vendor, const std::string& program) {
@@ -663,9 +563,6 @@ std::string storeFile(const std::string& vendor, const std::string& program) {
 void closeAllKeys() { g_keys.clear(); }
 
 }  // namespace zarvo::standin::registry
-
-using zarvo::standin::registry::Section;
-using zarvo::standin::registry::Store;
 
 extern "C" {
 
@@ -685,54 +582,45 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LP
     Key* k = findKey(key);
     if (!k) return ERROR_INVALID_HANDLE;
     if (!(k->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    if (k->path.size() < 3) return ERROR_FILE_NOT_FOUND;  // no values are kept above a program's key
+    if (k->path.size() < 4) return ERROR_FILE_NOT_FOUND;  // values are kept in a program's subkeys only
     if (!k->snapshot) {
         Store store;
-        LSTATUS status = readStore(storePathOf(k->path), k->path[1], k->path[2], store);
-        if (status == ERROR_FILE_NOT_FOUND) return ERROR_KEY_DELETED;
-        if (status != ERROR_SUCCESS) return status;
+        LSTATUS status = withStore(k->path, false, [&](Store& read, bool&) {
+            store = read;
+            return ERROR_SUCCESS;
+        });
+        if (status != ERROR_SUCCESS) return status == ERROR_FILE_NOT_FOUND ? ERROR_KEY_DELETED : status;
         k->snapshot = std::move(store);
     }
-    Section* section = k->snapshot->find(sectionOf(k->path));
+    Section* section = byName(*k->snapshot, k->path[3]);
     if (!section) return ERROR_KEY_DELETED;
-    std::string name = valueName ? valueName : "";
     // What this key set and has not written yet comes first.
-    std::vector<Value> values = k->pending;
-    for (const Value& stored : section->values) {
-        bool shadowed = false;
-        for (const Value& value : k->pending) shadowed = shadowed || equalNoCase(value.name, stored.name);
-        if (!shadowed) values.push_back(stored);
-    }
-    for (const auto& value : values) {
-        if (!equalNoCase(value.name, name)) continue;
-        if (type) *type = value.type;
-        if (!dataSize) return ERROR_SUCCESS;
-        DWORD size = static_cast<DWORD>(value.data.size());
-        if (data && *dataSize < size) {
-            // The buffer stays as it was; the caller learns the size it would need.
-            *dataSize = size;
-            return ERROR_MORE_DATA;
-        }
-        if (data && size > 0) std::memcpy(data, value.data.data(), size);
-        *dataSize = size;
-        return ERROR_SUCCESS;
-    }
-    return ERROR_FILE_NOT_FOUND;
+    std::string name = valueName ? valueName : "";
+    const Value* value = byName(k->pending, name);
+    if (!value) value = byName(section->values, name);
+    if (!value) return ERROR_FILE_NOT_FOUND;
+    if (type) *type = value->type;
+    if (!dataSize) return ERROR_SUCCESS;
+    DWORD room = *dataSize;
+    *dataSize = static_cast<DWORD>(value->data.size());  // the caller learns the size in any case
+    if (data && room < *dataSize) return ERROR_MORE_DATA;  // and too small a buffer stays as it was
+    if (data && !value->data.empty()) std::memcpy(data, value->data.data(), value->data.size());
+    return ERROR_SUCCESS;
 }
 
 LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize) {
     using namespace zarvo::standin::registry;
-    if (reserved != 0) return ERROR_INVALID_PARAMETER;
-    if (!data && dataSize > 0) return ERROR_NOACCESS;
-    if (key == HKEY_CURRENT_USER) return ERROR_ACCESS_DENIED;  // no values are kept above a program's key
-    auto found = g_keys.find(key);
-    if (found == g_keys.end()) return ERROR_INVALID_HANDLE;
-    Key* k = found->second.get();
-    if (!(k->access & KEY_SET_VALUE) || k->path.size() < 3) return ERROR_ACCESS_DENIED;
+    Key* k = key == HKEY_CURRENT_USER ? nullptr : findKey(key);
     std::string name = valueName ? valueName : "";
-    if (name.size() > 16383 || !printable(name)) return ERROR_INVALID_PARAMETER;
-    if (dataSize > kMaxStoreBytes / 4) return ERROR_INVALID_PARAMETER;
-    if (LSTATUS status = checkWritable(k->path); status != ERROR_SUCCESS) return status;
+    if (reserved != 0 || (!data && dataSize > 0) || name.size() > 16383 || !printable(name) || dataSize > kMaxStoreBytes / 4) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (!k) return key == HKEY_CURRENT_USER ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE;
+    if (k->path.size() < 4) return ERROR_ACCESS_DENIED;  // values are kept in a program's subkeys only
+    if (!(k->access & KEY_SET_VALUE)) {
+        tell(storePathOf(k->path) + " is read-only: the settings are not saved");
+        return ERROR_ACCESS_DENIED;
+    }
     putValue(k->pending, {name, type, std::vector<BYTE>(data, data + dataSize)});
     return ERROR_SUCCESS;
 }
@@ -742,8 +630,19 @@ LSTATUS WINAPI RegCloseKey(HKEY key) {
     if (key == HKEY_CURRENT_USER) return ERROR_SUCCESS;
     auto found = g_keys.find(key);
     if (found == g_keys.end()) return ERROR_INVALID_HANDLE;
-    LSTATUS status = writePending(*found->second);
+    std::unique_ptr<Key> k = std::move(found->second);
     g_keys.erase(found);
+    if (k->pending.empty()) return ERROR_SUCCESS;
+    // The values set through the key, all in one change of the store.
+    LSTATUS status = withStore(k->path, false, [&](Store& store, bool& write) {
+        Section* section = byName(store, k->path[3]);
+        if (!section) return ERROR_KEY_DELETED;
+        for (const Value& value : k->pending) putValue(section->values, value);
+        write = true;
+        return ERROR_SUCCESS;
+    });
+    if (status == ERROR_FILE_NOT_FOUND) status = ERROR_KEY_DELETED;
+    if (status != ERROR_SUCCESS) tell("cannot write " + storePathOf(k->path) + ": the settings are not saved");
     return status;
 }
 

@@ -1,9 +1,12 @@
 // Where the stand-in keeps the registry: HKEY_CURRENT_USER\Software is the per-user configuration directory.
-//   Software\<Vendor>             the directory  $XDG_CONFIG_HOME/<Vendor>/          (default ~/.config)
-//   Software\<Vendor>\<Program>   the file       $XDG_CONFIG_HOME/<Vendor>/<Program>.conf, holding that key
-//                                 and all its subkeys as [HKEY_CURRENT_USER\Software\<Vendor>\<Program>\...] sections
-// Every change rewrites the file through a temporary file and a rename, under a lock on the directory. The values
-// set through one open key are written together when it is closed (a process that dies first writes none of them).
+//   Software\<Vendor>                 the directory  $XDG_CONFIG_HOME/<Vendor>/          (default ~/.config)
+//   Software\<Vendor>\<Program>       the file       $XDG_CONFIG_HOME/<Vendor>/<Program>.conf
+//   Software\<Vendor>\<Program>\<Key> a [HKEY_CURRENT_USER\Software\<Vendor>\<Program>\<Key>] section of that file,
+//                                     holding the key's values; no key goes deeper
+// The values set through an open key are written together when it is closed, replacing the file whole under a lock
+// on its directory. A file that cannot be read as a store is kept beside it as <Program>.conf.damaged and the key
+// starts empty; a read-only file gives read-only keys. The stand-in says so once on standard error, as the program
+// itself says nothing about its settings.
 #pragma once
 
 #include <string>

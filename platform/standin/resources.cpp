@@ -1,169 +1,284 @@
-// The program's resources as the stand-in finds them: the embedded resource script, parsed once, and its icon file.
+// The program's resources, read from the .res file the resource compiler made of ui/zarvo.rc, and the KERNEL32 and
+// USER32 calls that find and load them.
 #include "resources.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "embedded_files.h"
+#include "text.h"
 
-namespace zarvo::standin {
+namespace zarvo::standin::rc {
+
+// Written at build time from the compiled resources (embed_file.cmake).
+extern const unsigned char kProgramResources[];
+extern const std::size_t kProgramResourcesSize;
 
 namespace {
 
-std::uint32_t readLittle(const std::vector<unsigned char>& b, std::size_t at, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | b[at + i];
-    return value;
-}
+constexpr WORD kIconType = 3, kMenuType = 4, kDialogType = 5, kGroupIconType = 14;
 
-void putLittle(std::vector<unsigned char>& b, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
+// Little-endian reads over one resource; reading past its end gives 0 and marks the cursor broken.
+class Cursor {
+public:
+    Cursor(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
 
-// A 32 by 32 true-colour icon in .ico form, for a build that lacked the icon file: a blue tile with a light frame.
-std::vector<unsigned char> fallbackIcon() {
-    constexpr int kSize = 32;
-    std::vector<unsigned char> ico;
-    putLittle(ico, 0, 2);  // reserved
-    putLittle(ico, 1, 2);  // type: icon
-    putLittle(ico, 1, 2);  // one image
-    constexpr std::uint32_t kImageBytes = 40 + kSize * kSize * 4 + kSize * 4;
-    ico.push_back(kSize);
-    ico.push_back(kSize);
-    ico.push_back(0);  // colours in palette
-    ico.push_back(0);
-    putLittle(ico, 1, 2);  // planes
-    putLittle(ico, 32, 2);  // bits per pixel
-    putLittle(ico, kImageBytes, 4);
-    putLittle(ico, 22, 4);  // offset: after the 6-byte header and the one 16-byte entry
-    // BITMAPINFOHEADER: the height counts the colour rows and the mask rows.
-    putLittle(ico, 40, 4);
-    putLittle(ico, kSize, 4);
-    putLittle(ico, kSize * 2, 4);
-    putLittle(ico, 1, 2);
-    putLittle(ico, 32, 2);
-    for (int i = 0; i < 6; ++i) putLittle(ico, 0, 4);
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) {
-            bool frame = x < 2 || y < 2 || x >= kSize - 2 || y >= kSize - 2;
-            ico.push_back(frame ? 0xF0 : 0xB0);  // blue
-            ico.push_back(frame ? 0xE0 : 0x60);  // green
-            ico.push_back(frame ? 0xD0 : 0x20);  // red
-            ico.push_back(0xFF);
-        }
+    DWORD number(int bytes) {
+        DWORD value = 0;
+        for (int i = 0; i < bytes; ++i, ++at_) value |= static_cast<DWORD>(at_ < size_ ? data_[at_] : 0) << (8 * i);
+        ok_ = ok_ && at_ <= size_;
+        return value;
     }
-    ico.insert(ico.end(), kSize * 4, 0);  // AND mask: all opaque
-    return ico;
+    WORD word() { return static_cast<WORD>(number(2)); }
+    DWORD dword() { return number(4); }
+    int coordinate() { return static_cast<short>(word()); }
+    // A NUL-terminated UTF-16 string, as UTF-8.
+    std::string text() {
+        std::string out;
+        for (WORD c = word(); c != 0 && ok_; c = word()) {
+            if (c < 0x80) {
+                out += static_cast<char>(c);
+            } else if (c < 0x800) {
+                out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+            } else {
+                out += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+            }
+        }
+        return out;
+    }
+    // A name or an ordinal (0xFFFF and a number), as resource headers and templates keep them. A name gives 0.
+    WORD ordinal(std::string* name = nullptr) {
+        if (at_ + 1 < size_ && data_[at_] == 0xFF && data_[at_ + 1] == 0xFF) {
+            at_ += 2;
+            return word();
+        }
+        std::string text = this->text();
+        if (name) *name = text;
+        return 0;
+    }
+    void align() { at_ = (at_ + 3) & ~std::size_t{3}; }
+    void skip(std::size_t count) {
+        at_ += count;
+        ok_ = ok_ && at_ <= size_;
+    }
+    std::size_t position() const { return at_; }
+    bool ok() const { return ok_; }
+
+private:
+    const unsigned char* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+    bool ok_ = true;
+};
+
+// The predefined control classes that templates name by ordinal.
+std::string className(WORD ordinal, const std::string& name) {
+    switch (ordinal) {
+    case 0x80: return "BUTTON";
+    case 0x81: return "EDIT";
+    case 0x82: return "STATIC";
+    default: return upperCase(name);
+    }
+}
+
+ControlTemplate readControl(Cursor& in) {
+    ControlTemplate c;
+    in.align();
+    in.dword();  // help id
+    c.exStyle = in.dword();
+    c.style = in.dword();
+    c.x = in.coordinate(), c.y = in.coordinate(), c.cx = in.coordinate(), c.cy = in.coordinate();
+    c.id = static_cast<int>(in.dword());
+    std::string name;
+    WORD ordinal = in.ordinal(&name);
+    c.className = className(ordinal, name);
+    in.ordinal(&c.text);  // an ordinal names an image, which no control here shows
+    in.skip(in.word());  // creation data
+    return c;
+}
+
+// DIALOGEX, the only form the script uses.
+bool readDialog(Cursor in, DialogTemplate& d) {
+    if (in.word() != 1 || in.word() != 0xFFFF) return false;
+    in.dword();  // help id
+    d.exStyle = in.dword();
+    d.style = in.dword();
+    WORD count = in.word();
+    d.x = in.coordinate(), d.y = in.coordinate(), d.cx = in.coordinate(), d.cy = in.coordinate();
+    std::string named;
+    d.menu = in.ordinal(&named);
+    if (!named.empty() || in.ordinal(&named) != 0 || !named.empty()) return false;  // named menus and own classes
+    d.caption = in.text();
+    if (d.style & DS_SETFONT) {
+        d.fontPoints = in.word();
+        in.skip(4);  // weight, italic, character set
+        d.fontFace = in.text();
+    }
+    for (WORD i = 0; i < count && in.ok(); ++i) d.controls.push_back(readControl(in));
+    return in.ok();
+}
+
+// Items up to the one marked MF_END, popups with theirs.
+void readMenuItems(Cursor& in, std::vector<MenuTemplateItem>& items, int depth) {
+    WORD flags = MF_END;
+    do {
+        MenuTemplateItem item;
+        flags = in.word();
+        item.id = (flags & MF_POPUP) ? 0 : in.word();
+        item.text = in.text();
+        item.flags = flags & (MF_POPUP | MF_CHECKED | MF_GRAYED);
+        if (!(flags & MF_POPUP) && item.id == 0 && item.text.empty()) item.flags |= MF_SEPARATOR;
+        if ((flags & MF_POPUP) && depth < 8) readMenuItems(in, item.items, depth + 1);
+        items.push_back(std::move(item));
+    } while (!(flags & MF_END) && in.ok());
+}
+
+void put(std::vector<unsigned char>& out, DWORD value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// An icon group names its images by RT_ICON id; the .ico file holds them after its directory.
+bool readIconGroup(Cursor in, const std::map<WORD, std::pair<const unsigned char*, DWORD>>& images, IconFile& icon) {
+    if (in.word() != 0 || in.word() != 1) return false;
+    WORD count = in.word();
+    std::vector<unsigned char> directory, bitmaps;
+    put(directory, 0, 2), put(directory, 1, 2), put(directory, count, 2);
+    for (WORD i = 0; i < count; ++i) {
+        int width = static_cast<int>(in.number(1)), height = static_cast<int>(in.number(1));
+        DWORD header = width | height << 8 | in.word() << 16, planesAndBits = in.dword();
+        in.dword();  // the image's size, taken from the image itself
+        auto image = images.find(in.word());
+        if (!in.ok() || image == images.end()) return false;
+        put(directory, header, 4), put(directory, planesAndBits, 4), put(directory, image->second.second, 4);
+        put(directory, static_cast<DWORD>(6 + 16 * count + bitmaps.size()), 4);
+        bitmaps.insert(bitmaps.end(), image->second.first, image->second.first + image->second.second);
+        icon.images.push_back({width == 0 ? 256 : width, height == 0 ? 256 : height});  // 0 stands for 256
+    }
+    icon.bytes = std::move(directory);
+    icon.bytes.insert(icon.bytes.end(), bitmaps.begin(), bitmaps.end());
+    return count > 0;
 }
 
 }  // namespace
 
-bool readIconDirectory(const std::vector<unsigned char>& bytes, std::vector<SIZE>& images) {
-    images.clear();
-    if (bytes.size() < 6 || readLittle(bytes, 0, 2) != 0 || readLittle(bytes, 2, 2) != 1) return false;
-    std::uint32_t count = readLittle(bytes, 4, 2);
-    if (count == 0 || bytes.size() < 6 + 16 * static_cast<std::size_t>(count)) return false;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::size_t entry = 6 + 16 * i;
-        std::uint32_t size = readLittle(bytes, entry + 8, 4);
-        std::uint32_t offset = readLittle(bytes, entry + 12, 4);
-        if (size == 0 || offset > bytes.size() || size > bytes.size() - offset) return false;
-        // A width or height byte of 0 means 256.
-        LONG width = bytes[entry] == 0 ? 256 : bytes[entry];
-        LONG height = bytes[entry + 1] == 0 ? 256 : bytes[entry + 1];
-        images.push_back({width, height});
+bool readResources(const unsigned char* data, std::size_t size, Resources& out, std::string& error) {
+    struct Entry {
+        WORD type, id;
+        const unsigned char* data;
+        DWORD size;
+    };
+    std::vector<Entry> entries;
+    for (std::size_t at = 0; at < size;) {
+        // Each resource: its data size, its header size, type and name, then fields the stand-in has no use for.
+        Cursor header(data + at, size - at);
+        DWORD dataSize = header.dword(), headerSize = header.dword();
+        WORD type = header.ordinal(), id = header.ordinal();
+        if (!header.ok() || headerSize < header.position() || headerSize > size - at || dataSize > size - at - headerSize) {
+            error = "damaged resource header at byte " + std::to_string(at);
+            return false;
+        }
+        if (type != 0 && id != 0) entries.push_back({type, id, data + at + headerSize, dataSize});
+        at += (headerSize + dataSize + 3) & ~DWORD{3};
+    }
+    std::map<WORD, std::pair<const unsigned char*, DWORD>> images;
+    for (const Entry& e : entries) {
+        out.all.insert({e.type, e.id});
+        if (e.type == kIconType) images[e.id] = {e.data, e.size};
+    }
+    for (const Entry& e : entries) {
+        Cursor in(e.data, e.size);
+        bool ok = true;
+        if (e.type == kDialogType) ok = readDialog(in, out.dialogs[e.id]);
+        if (e.type == kGroupIconType) ok = readIconGroup(in, images, out.icons[e.id]);
+        if (e.type == kMenuType) {
+            ok = in.word() == 0;  // a standard menu template, not MENUEX
+            in.skip(in.word());
+            readMenuItems(in, out.menus[e.id], 0);
+            ok = ok && in.ok();
+        }
+        if (!ok) {
+            error = "damaged resource " + std::to_string(e.id) + " of type " + std::to_string(e.type);
+            return false;
+        }
     }
     return true;
 }
 
-const Resources& Resources::get() {
-    static const Resources resources;
+const Resources& programResources() {
+    static const Resources resources = [] {
+        Resources read;
+        std::string error;
+        if (!readResources(kProgramResources, kProgramResourcesSize, read, error)) {
+            std::fprintf(stderr, "zarvo stand-in: cannot read the program's resources: %s\n", error.c_str());
+            return Resources{};
+        }
+        return read;
+    }();
     return resources;
 }
 
-Resources::Resources() {
-    rc::SourceFiles files;
-    for (std::size_t i = 0; i < embedded::kTextCount; ++i) files.emplace(embedded::kTexts[i].name, embedded::kTexts[i].text);
-    rc::ParseError parseError;
-    if (!rc::parseResourceScript(embedded::kMainScript, files, script_, parseError)) {
-        error_ = parseError.describe();
-        std::fprintf(stderr, "zarvo stand-in: cannot read the resource script: %s\n", error_.c_str());
-        return;
-    }
-    for (const rc::IconResource& icon : script_.icons) {
-        IconFile file;
-        std::string_view wanted = icon.fileName;
-        if (std::size_t slash = wanted.find_last_of("/\\"); slash != std::string_view::npos) wanted = wanted.substr(slash + 1);
-        for (std::size_t i = 0; i < embedded::kBinaryCount; ++i) {
-            if (wanted == embedded::kBinaries[i].name) {
-                file.bytes.assign(embedded::kBinaries[i].data, embedded::kBinaries[i].data + embedded::kBinaries[i].size);
-            }
-        }
-        if (file.bytes.empty()) {
-            file.bytes = fallbackIcon();
-            file.fallback = true;
-        }
-        if (!readIconDirectory(file.bytes, file.images)) {
-            error_ = icon.fileName + " is not an icon file";
-            std::fprintf(stderr, "zarvo stand-in: %s\n", error_.c_str());
-            return;
-        }
-        iconImages_ += static_cast<int>(file.images.size());
-        icons_.emplace_back(icon.name, std::move(file));
-    }
-    ok_ = true;
+}  // namespace zarvo::standin::rc
+
+namespace {
+
+using zarvo::standin::rc::programResources;
+
+const HINSTANCE kProgramModule = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x00400000));
+
+// A resource as Win32 names it: MAKEINTRESOURCEA(id) or "#id", in the program's own module (or none, which means it).
+WORD resourceId(HINSTANCE module, LPCSTR name) {
+    if (!name || (module && module != kProgramModule)) return 0;
+    if (IS_INTRESOURCE(name)) return static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
+    char* end = nullptr;
+    unsigned long id = name[0] == '#' ? std::strtoul(name + 1, &end, 10) : 0;
+    return end && end != name + 1 && *end == '\0' && id <= 0xFFFF ? static_cast<WORD>(id) : 0;
 }
 
-const rc::DialogTemplate* Resources::dialog(const rc::ResourceName& name) const { return ok_ ? script_.findDialog(name) : nullptr; }
+// Icons loaded so far: the icon and the size it was loaded at.
+std::map<HICON, std::pair<WORD, SIZE>> g_icons;
 
-const rc::MenuTemplate* Resources::menu(const rc::ResourceName& name) const { return ok_ ? script_.findMenu(name) : nullptr; }
-
-const IconFile* Resources::icon(const rc::ResourceName& name) const {
-    if (!ok_) return nullptr;
-    for (const auto& [iconName, file] : icons_) {
-        if (iconName == name) return &file;
+HICON loadIcon(WORD id, int cx, int cy, bool shared) {
+    if (!programResources().icons.count(id)) return nullptr;
+    for (const auto& [handle, icon] : g_icons) {
+        if (shared && icon.first == id && icon.second.cx == cx && icon.second.cy == cy) return handle;
     }
-    return nullptr;
+    HICON handle = reinterpret_cast<HICON>(static_cast<std::uintptr_t>(0x30000 + 4 * g_icons.size()));
+    g_icons[handle] = {id, {cx, cy}};
+    return handle;
 }
 
-bool Resources::exists(int type, const rc::ResourceName& name) const {
-    if (!ok_) return false;
-    switch (type) {
-    case 3:  // RT_ICON: the single images, numbered from 1 across all icon files
-        return name.numeric && name.id >= 1 && name.id <= iconImages_;
-    case 4:  // RT_MENU
-        return menu(name) != nullptr;
-    case 5:  // RT_DIALOG
-        return dialog(name) != nullptr;
-    case 14:  // RT_GROUP_ICON
-        return icon(name) != nullptr;
-    case 16:  // RT_VERSION
-        for (const rc::VersionResource& version : script_.versions) {
-            if (version.name == name) return true;
-        }
-        return false;
-    default:
-        return false;
-    }
+}  // namespace
+
+namespace zarvo::standin::rc {
+
+const DialogTemplate* findDialog(HINSTANCE instance, LPCSTR name) {
+    auto found = programResources().dialogs.find(resourceId(instance, name));
+    return found == programResources().dialogs.end() ? nullptr : &found->second;
 }
 
-std::string_view embeddedText(std::string_view name) {
-    for (std::size_t i = 0; i < embedded::kTextCount; ++i) {
-        if (name == embedded::kTexts[i].name) return embedded::kTexts[i].text;
-    }
-    return {};
+}  // namespace zarvo::standin::rc
+
+extern "C" {
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) { return moduleName ? nullptr : kProgramModule; }
+
+HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
+    WORD id = resourceId(module, name);
+    if (!id || !type || !IS_INTRESOURCE(type)) return nullptr;
+    WORD typeId = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(type));
+    // Nothing here loads a resource by its handle; it only has to be non-null.
+    return programResources().all.count({typeId, id}) ? reinterpret_cast<HRSRC>(static_cast<ULONG_PTR>(0x10000 + typeId)) : nullptr;
 }
 
-std::optional<rc::ResourceName> resourceName(LPCSTR name) {
-    if (name == nullptr) return std::nullopt;
-    if (IS_INTRESOURCE(name)) return rc::ResourceName::number(static_cast<std::uint16_t>(reinterpret_cast<ULONG_PTR>(name)));
-    if (name[0] == '#') {
-        char* end = nullptr;
-        unsigned long id = std::strtoul(name + 1, &end, 10);
-        if (end != name + 1 && *end == '\0' && id <= 0xFFFF) return rc::ResourceName::number(static_cast<std::uint16_t>(id));
-    }
-    return rc::ResourceName::text(name);
+HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
+    // The stand-in has no system icons: only the program's own, at the system's icon size.
+    WORD id = instance ? resourceId(instance, name) : 0;
+    return id ? loadIcon(id, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), true) : nullptr;
 }
 
-}  // namespace zarvo::standin
+HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT /*loadFlags*/) {
+    WORD id = instance && type == IMAGE_ICON ? resourceId(instance, name) : 0;
+    return id ? loadIcon(id, cx, cy, false) : nullptr;
+}
+
+}  // extern "C"

@@ -1,53 +1,65 @@
-// The program's resources as the stand-in finds them: the embedded resource script, parsed once, and its icon file.
+// The program's resources: ui/zarvo.rc compiled to a .res file by the resource compiler the Windows build uses, built
+// into the program and read here from that binary format into dialog templates, menus and icons.
 #pragma once
 
-#include <optional>
+#include <cstddef>
+#include <map>
+#include <set>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "rc_parser.h"
 #include "winsys.h"
 
-namespace zarvo::standin {
+namespace zarvo::standin::rc {
+
+struct ControlTemplate {
+    std::string text;
+    int id = 0;
+    std::string className;  // "BUTTON", "EDIT" or "STATIC"
+    DWORD style = 0;  // as stored: CONTROL statements carry WS_CHILD | WS_VISIBLE
+    DWORD exStyle = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+};
+
+struct DialogTemplate {
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+    WORD menu = 0;  // the menu bar's resource id; 0: none
+    std::string caption;
+    int fontPoints = 0;  // with DS_SETFONT
+    std::string fontFace;
+    std::vector<ControlTemplate> controls;
+};
+
+struct MenuTemplateItem {
+    std::string text;
+    UINT id = 0;
+    UINT flags = 0;  // MF_POPUP, MF_SEPARATOR, MF_CHECKED, MF_GRAYED
+    std::vector<MenuTemplateItem> items;  // of a popup
+};
 
 struct IconFile {
-    std::vector<unsigned char> bytes;  // the .ico file
-    std::vector<SIZE> images;  // the sizes it holds, in file order
-    bool fallback = false;  // the file was missing at build time: a plain picture stands in
+    std::vector<unsigned char> bytes;  // as an .ico file, rebuilt from the icon group and its images
+    std::vector<SIZE> images;  // in group order
 };
 
-class Resources {
-public:
-    static const Resources& get();
-
-    // False when the script could not be read; error() says why (the program then finds no resources).
-    bool ok() const { return ok_; }
-    const std::string& error() const { return error_; }
-    const rc::ResourceScript& script() const { return script_; }
-
-    const rc::DialogTemplate* dialog(const rc::ResourceName& name) const;
-    const rc::MenuTemplate* menu(const rc::ResourceName& name) const;
-    const IconFile* icon(const rc::ResourceName& name) const;
-    // FindResourceA: RT_DIALOG, RT_MENU, RT_GROUP_ICON, RT_ICON (images numbered from 1), RT_VERSION.
-    bool exists(int type, const rc::ResourceName& name) const;
-
-private:
-    Resources();
-    bool ok_ = false;
-    std::string error_;
-    rc::ResourceScript script_;
-    std::vector<std::pair<rc::ResourceName, IconFile>> icons_;
-    int iconImages_ = 0;
+// The resources of one .res file that the stand-in understands, all named by number.
+struct Resources {
+    std::map<WORD, DialogTemplate> dialogs;  // DIALOGEX templates
+    std::map<WORD, std::vector<MenuTemplateItem>> menus;
+    std::map<WORD, IconFile> icons;  // icon groups
+    std::set<std::pair<WORD, WORD>> all;  // (type, id) of every resource, for FindResourceA
 };
 
-// The text of a file built in with the resource script ("zarvo.rc", "resource.h", "winsys_rc.h"); empty if none.
-std::string_view embeddedText(std::string_view name);
+// Reads a 32-bit .res file; false, with what is wrong in error, when it is not one or a resource is damaged.
+bool readResources(const unsigned char* data, std::size_t size, Resources& out, std::string& error);
 
-// A resource name as Win32 passes it: MAKEINTRESOURCEA(id), "#id", or a name. None for a null pointer.
-std::optional<rc::ResourceName> resourceName(LPCSTR name);
+// The program's own, built in at build time; empty (and the reason on stderr once) when they cannot be read.
+const Resources& programResources();
 
-// Reads the image sizes of an .ico file; false when it is not one.
-bool readIconDirectory(const std::vector<unsigned char>& bytes, std::vector<SIZE>& images);
+// The template CreateDialogParamA or DialogBoxParamA names in the program's module; null when there is none.
+const DialogTemplate* findDialog(HINSTANCE instance, LPCSTR name);
 
-}  // namespace zarvo::standin
+}  // namespace zarvo::standin::rc

@@ -1,6 +1,8 @@
 // What tests may do to the stand-in beyond the Win32 calls (see standin_test.h).
 #include "standin_test.h"
 
+#include <algorithm>
+
 #include "registry.h"
 
 namespace zarvo::standin::test {
@@ -114,7 +116,7 @@ bool chooseSystemMenuItem(HWND window, UINT id) {
 
 bool chooseMenuItem(HWND window, UINT id) {
     Window* w = model().find(window);
-    return w && w->menu && chooseMenu(window, w->menu, id, WM_COMMAND);
+    return w && w->topLevel() && chooseMenu(window, w->dialog().menu, id, WM_COMMAND);
 }
 
 void pressCloseButton(HWND window) {
@@ -168,7 +170,8 @@ std::vector<HWND> topLevelWindows() { return model().topLevelWindows(); }
 
 std::pair<int, int> selection(HWND edit) {
     Window* w = model().find(edit);
-    return w ? std::make_pair(w->selectionStart(), w->selectionEnd()) : std::make_pair(0, 0);
+    if (!w || w->kind != ControlKind::Edit) return {0, 0};
+    return std::minmax(w->edit().anchor, w->edit().caret);
 }
 
 RECT dialogUnits(HWND window) {
@@ -180,7 +183,7 @@ RECT dialogUnitsToPixels(HWND dialog, RECT units) { return model().mapDialogRect
 
 SIZE baseUnits(HWND dialog) {
     Window* w = model().topLevelOf(dialog);
-    return w ? SIZE{w->baseX, w->baseY} : SIZE{};
+    return w ? SIZE{w->dialog().base.x, w->dialog().base.y} : SIZE{};
 }
 
 std::string className(HWND window) {

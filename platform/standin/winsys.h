@@ -12,7 +12,6 @@
 // ---- Calling conventions: one convention on Linux ----
 #define WINAPI
 #define CALLBACK
-#define APIENTRY
 
 // ---- Basic types (Win32's sizes: LONG and DWORD are 32 bits, pointers are the machine's) ----
 typedef int BOOL;
@@ -20,10 +19,7 @@ typedef unsigned char BYTE;
 typedef unsigned short WORD;
 typedef uint32_t DWORD;
 typedef int32_t LONG;
-typedef uint32_t ULONG;
-typedef int INT;
 typedef unsigned int UINT;
-typedef char CHAR;
 typedef intptr_t INT_PTR;
 typedef uintptr_t UINT_PTR;
 typedef intptr_t LONG_PTR;
@@ -36,7 +32,6 @@ typedef LONG LSTATUS;
 typedef DWORD REGSAM;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
-typedef void* LPVOID;
 typedef void* HANDLE;
 typedef BYTE* LPBYTE;
 typedef DWORD* LPDWORD;
@@ -51,37 +46,26 @@ typedef INT_PTR (*FARPROC)(void);
 #define ZARVO_PATH_LIMIT PATH_MAX
 
 // Handles are distinct pointer types, so one kind cannot be passed for another.
-#define ZARVO_STANDIN_HANDLE(name) \
-    struct name##__ {              \
-        int unused;                \
-    };                             \
-    typedef struct name##__* name
-ZARVO_STANDIN_HANDLE(HWND);
-ZARVO_STANDIN_HANDLE(HINSTANCE);
-ZARVO_STANDIN_HANDLE(HMENU);
-ZARVO_STANDIN_HANDLE(HICON);
-ZARVO_STANDIN_HANDLE(HBITMAP);
-ZARVO_STANDIN_HANDLE(HKEY);
-ZARVO_STANDIN_HANDLE(HRSRC);
-#undef ZARVO_STANDIN_HANDLE
+typedef struct HWND__* HWND;
+typedef struct HINSTANCE__* HINSTANCE;
+typedef struct HMENU__* HMENU;
+typedef struct HICON__* HICON;
+typedef struct HBITMAP__* HBITMAP;
+typedef struct HKEY__* HKEY;
+typedef struct HRSRC__* HRSRC;
 typedef HINSTANCE HMODULE;
 typedef HKEY* PHKEY;
 
 typedef struct tagPOINT {
-    LONG x;
-    LONG y;
-} POINT, *LPPOINT;
+    LONG x, y;
+} POINT;
 
 typedef struct tagSIZE {
-    LONG cx;
-    LONG cy;
-} SIZE, *LPSIZE;
+    LONG cx, cy;
+} SIZE;
 
 typedef struct tagRECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
+    LONG left, top, right, bottom;
 } RECT, *LPRECT;
 
 typedef struct tagMSG {
@@ -108,7 +92,7 @@ typedef struct tagMENUITEMINFOA {
     LPSTR dwTypeData;
     UINT cch;
     HBITMAP hbmpItem;
-} MENUITEMINFOA, *LPMENUITEMINFOA;
+} MENUITEMINFOA;
 typedef const MENUITEMINFOA* LPCMENUITEMINFOA;
 
 typedef UINT_PTR(CALLBACK* LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -141,9 +125,9 @@ typedef struct tagOFNA {
 
 typedef struct _SECURITY_ATTRIBUTES {
     DWORD nLength;
-    LPVOID lpSecurityDescriptor;
+    void* lpSecurityDescriptor;
     BOOL bInheritHandle;
-} SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
+} SECURITY_ATTRIBUTES;
 
 // ---- Macros ----
 #define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xFFFF))
@@ -155,26 +139,12 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
 
 // ---- Window messages ----
-#define WM_NULL 0x0000
-#define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
-#define WM_MOVE 0x0003
-#define WM_SIZE 0x0005
-#define WM_ACTIVATE 0x0006
-#define WM_SETFOCUS 0x0007
-#define WM_KILLFOCUS 0x0008
-#define WM_ENABLE 0x000A
 #define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
-#define WM_GETTEXTLENGTH 0x000E
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
-#define WM_SHOWWINDOW 0x0018
-#define WM_CONTEXTMENU 0x007B
-#define WM_GETICON 0x007F
 #define WM_SETICON 0x0080
-#define WM_NCDESTROY 0x0082
-#define WM_GETDLGCODE 0x0087
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
@@ -184,77 +154,31 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
-#define WM_INITMENU 0x0116
-#define WM_INITMENUPOPUP 0x0117
-#define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
 #define WM_LBUTTONDBLCLK 0x0203
-#define WM_RBUTTONDOWN 0x0204
-#define WM_RBUTTONUP 0x0205
 #define WM_CUT 0x0300
 #define WM_COPY 0x0301
 #define WM_PASTE 0x0302
 #define WM_CLEAR 0x0303
 #define WM_UNDO 0x0304
-#define WM_USER 0x0400
-#define WM_APP 0x8000
 
-// Edit control messages and notifications
-#define EM_GETSEL 0x00B0
-#define EM_SETSEL 0x00B1
-#define EM_REPLACESEL 0x00C2
-#define EM_LIMITTEXT 0x00C5
-#define EM_SETLIMITTEXT EM_LIMITTEXT
-#define EM_UNDO 0x00C7
-#define EM_GETLIMITTEXT 0x00D5
-#define EN_SETFOCUS 0x0100
-#define EN_KILLFOCUS 0x0200
+// Controls: notifications, button messages and states
 #define EN_CHANGE 0x0300
-#define EN_UPDATE 0x0400
-#define EN_MAXTEXT 0x0501
-
-// Button messages, states and notifications
+#define BN_CLICKED 0
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
-#define BM_GETSTATE 0x00F2
-#define BM_SETSTATE 0x00F3
-#define BM_SETSTYLE 0x00F4
 #define BM_CLICK 0x00F5
 #define BST_UNCHECKED 0x0000
 #define BST_CHECKED 0x0001
-#define BST_INDETERMINATE 0x0002
-#define BST_PUSHED 0x0004
-#define BST_FOCUS 0x0008
-#define BN_CLICKED 0
-
-// Dialog manager
-#define DM_GETDEFID (WM_USER + 0)
-#define DM_SETDEFID (WM_USER + 1)
-#define DC_HASDEFID 0x534B
-#define DLGC_WANTARROWS 0x0001
-#define DLGC_WANTTAB 0x0002
-#define DLGC_WANTALLKEYS 0x0004
-#define DLGC_WANTMESSAGE 0x0004
-#define DLGC_HASSETSEL 0x0008
-#define DLGC_DEFPUSHBUTTON 0x0010
-#define DLGC_UNDEFPUSHBUTTON 0x0020
-#define DLGC_RADIOBUTTON 0x0040
-#define DLGC_WANTCHARS 0x0080
-#define DLGC_STATIC 0x0100
-#define DLGC_BUTTON 0x2000
 
 // Virtual keys
 #define VK_BACK 0x08
 #define VK_TAB 0x09
 #define VK_RETURN 0x0D
 #define VK_SHIFT 0x10
-#define VK_CONTROL 0x11
-#define VK_MENU 0x12
 #define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
-#define VK_PRIOR 0x21
-#define VK_NEXT 0x22
 #define VK_END 0x23
 #define VK_HOME 0x24
 #define VK_LEFT 0x25
@@ -267,24 +191,11 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define VK_F2 0x71
 #define VK_F3 0x72
 #define VK_F4 0x73
-#define VK_F5 0x74
-#define VK_F6 0x75
-#define VK_F7 0x76
-#define VK_F8 0x77
-#define VK_F9 0x78
-#define VK_F10 0x79
-#define VK_F11 0x7A
-#define VK_F12 0x7B
 
 // Icons
 #define ICON_SMALL 0
 #define ICON_BIG 1
-#define IMAGE_BITMAP 0
 #define IMAGE_ICON 1
-#define IMAGE_CURSOR 2
-#define LR_DEFAULTCOLOR 0x0000
-#define LR_DEFAULTSIZE 0x0040
-#define LR_SHARED 0x8000
 
 // System commands
 #define SC_SIZE 0xF000
@@ -292,138 +203,68 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define SC_MINIMIZE 0xF020
 #define SC_MAXIMIZE 0xF030
 #define SC_CLOSE 0xF060
-#define SC_MOUSEMENU 0xF090
 #define SC_KEYMENU 0xF100
 #define SC_RESTORE 0xF120
 
 // Menus
-#define MF_INSERT 0x00000000L
-#define MF_CHANGE 0x00000080L
-#define MF_APPEND 0x00000100L
-#define MF_DELETE 0x00000200L
-#define MF_REMOVE 0x00001000L
 #define MF_BYCOMMAND 0x00000000L
 #define MF_BYPOSITION 0x00000400L
 #define MF_SEPARATOR 0x00000800L
-#define MF_ENABLED 0x00000000L
 #define MF_GRAYED 0x00000001L
-#define MF_DISABLED 0x00000002L
 #define MF_UNCHECKED 0x00000000L
 #define MF_CHECKED 0x00000008L
 #define MF_STRING 0x00000000L
-#define MF_BITMAP 0x00000004L
-#define MF_OWNERDRAW 0x00000100L
 #define MF_POPUP 0x00000010L
-#define MF_MENUBARBREAK 0x00000020L
-#define MF_MENUBREAK 0x00000040L
-#define MF_HILITE 0x00000080L
+#define MF_END 0x00000080L
 #define MF_DEFAULT 0x00001000L
-#define MF_HELP 0x00004000L
 #define MFT_STRING MF_STRING
 #define MFT_SEPARATOR MF_SEPARATOR
 #define MFS_GRAYED 0x00000003L
-#define MFS_DISABLED MFS_GRAYED
 #define MFS_CHECKED MF_CHECKED
-#define MFS_HILITE MF_HILITE
-#define MFS_ENABLED MF_ENABLED
-#define MFS_UNCHECKED MF_UNCHECKED
 #define MFS_DEFAULT MF_DEFAULT
 #define MIIM_STATE 0x00000001
-#define MIIM_ID 0x00000002
-#define MIIM_SUBMENU 0x00000004
-#define MIIM_CHECKMARKS 0x00000008
-#define MIIM_TYPE 0x00000010
-#define MIIM_DATA 0x00000020
-#define MIIM_STRING 0x00000040
-#define MIIM_BITMAP 0x00000080
-#define MIIM_FTYPE 0x00000100
 
 // Message boxes
 #define MB_OK 0x00000000L
-#define MB_OKCANCEL 0x00000001L
-#define MB_ABORTRETRYIGNORE 0x00000002L
-#define MB_YESNOCANCEL 0x00000003L
-#define MB_YESNO 0x00000004L
-#define MB_RETRYCANCEL 0x00000005L
-#define MB_ICONHAND 0x00000010L
-#define MB_ICONQUESTION 0x00000020L
 #define MB_ICONEXCLAMATION 0x00000030L
-#define MB_ICONASTERISK 0x00000040L
-#define MB_ICONERROR MB_ICONHAND
-#define MB_ICONSTOP MB_ICONHAND
-#define MB_ICONWARNING MB_ICONEXCLAMATION
-#define MB_ICONINFORMATION MB_ICONASTERISK
-#define MB_TYPEMASK 0x0000000FL
 #define MB_ICONMASK 0x000000F0L
 
 // ShowWindow
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
-#define SW_NORMAL 1
 #define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-#define SW_MAXIMIZE 3
-#define SW_SHOWNOACTIVATE 4
 #define SW_SHOW 5
 #define SW_MINIMIZE 6
 #define SW_SHOWMINNOACTIVE 7
-#define SW_SHOWNA 8
 #define SW_RESTORE 9
-#define SW_SHOWDEFAULT 10
-#define SW_FORCEMINIMIZE 11
 
 // SetWindowPos
-#define HWND_TOP ((HWND)0)
-#define HWND_BOTTOM ((HWND)1)
 #define HWND_TOPMOST ((HWND)-1)
 #define HWND_NOTOPMOST ((HWND)-2)
 #define SWP_NOSIZE 0x0001
 #define SWP_NOMOVE 0x0002
 #define SWP_NOZORDER 0x0004
-#define SWP_NOREDRAW 0x0008
-#define SWP_NOACTIVATE 0x0010
-#define SWP_FRAMECHANGED 0x0020
-#define SWP_SHOWWINDOW 0x0040
-#define SWP_HIDEWINDOW 0x0080
-#define SWP_NOOWNERZORDER 0x0200
 
-// GetWindowLong
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
-#define GWL_ID (-12)
-
-// PeekMessage
-#define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
-#define PM_NOYIELD 0x0002
 
 // System metrics
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
 #define SM_CYCAPTION 4
-#define SM_CXBORDER 5
-#define SM_CYBORDER 6
-#define SM_CXDLGFRAME 7
-#define SM_CYDLGFRAME 8
-#define SM_CXFIXEDFRAME SM_CXDLGFRAME
-#define SM_CYFIXEDFRAME SM_CYDLGFRAME
+#define SM_CXFIXEDFRAME 7
 #define SM_CXICON 11
 #define SM_CYICON 12
 #define SM_CYMENU 15
-#define SM_CXFULLSCREEN 16
-#define SM_CYFULLSCREEN 17
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
 #define SM_CXMAXIMIZED 61
 #define SM_CYMAXIMIZED 62
 
 // File dialog
-#define OFN_READONLY 0x00000001
-#define OFN_OVERWRITEPROMPT 0x00000002
 #define OFN_HIDEREADONLY 0x00000004
 #define OFN_NOCHANGEDIR 0x00000008
-#define OFN_ALLOWMULTISELECT 0x00000200
-#define OFN_PATHMUSTEXIST 0x00000800
 #define OFN_FILEMUSTEXIST 0x00001000
 #define OFN_EXPLORER 0x00080000
 #define FNERR_BUFFERTOOSMALL 0x3003
@@ -436,28 +277,17 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define RT_VERSION MAKEINTRESOURCEA(16)
 
 // Registry
-#define HKEY_CLASSES_ROOT ((HKEY)(ULONG_PTR)((LONG)0x80000000))
 #define HKEY_CURRENT_USER ((HKEY)(ULONG_PTR)((LONG)0x80000001))
-#define HKEY_LOCAL_MACHINE ((HKEY)(ULONG_PTR)((LONG)0x80000002))
 #define KEY_QUERY_VALUE 0x0001
 #define KEY_SET_VALUE 0x0002
 #define KEY_CREATE_SUB_KEY 0x0004
-#define KEY_ENUMERATE_SUB_KEYS 0x0008
-#define KEY_NOTIFY 0x0010
-#define KEY_CREATE_LINK 0x0020
 #define KEY_READ 0x20019
-#define KEY_WRITE 0x20006
 #define KEY_ALL_ACCESS 0xF003F
-#define REG_NONE 0
 #define REG_SZ 1
-#define REG_EXPAND_SZ 2
 #define REG_BINARY 3
 #define REG_DWORD 4
-#define REG_DWORD_BIG_ENDIAN 5
-#define REG_MULTI_SZ 7
 #define REG_QWORD 11
 #define REG_OPTION_NON_VOLATILE 0x00000000L
-#define REG_OPTION_VOLATILE 0x00000001L
 #define REG_CREATED_NEW_KEY 0x00000001L
 #define REG_OPENED_EXISTING_KEY 0x00000002L
 
@@ -466,14 +296,9 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define ERROR_FILE_NOT_FOUND 2L
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
-#define ERROR_OUTOFMEMORY 14L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_MORE_DATA 234L
-#define ERROR_NOACCESS 998L
 #define ERROR_BADDB 1009L
-#define ERROR_BADKEY 1010L
-#define ERROR_CANTOPEN 1011L
-#define ERROR_CANTREAD 1012L
 #define ERROR_CANTWRITE 1013L
 #define ERROR_KEY_DELETED 1018L
 
@@ -507,6 +332,8 @@ int WINAPI GetDlgCtrlID(HWND control);
 HWND WINAPI GetParent(HWND window);
 int WINAPI GetWindowTextA(HWND window, LPSTR buffer, int bufferSize);
 BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text);
+UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int bufferSize);
+BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 BOOL WINAPI CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId);
 BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check);
 UINT WINAPI IsDlgButtonChecked(HWND dialog, int id);

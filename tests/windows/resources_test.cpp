@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/expected_resources.h"
 #include "tests/windows/program_under_test.h"
 
 namespace zarvo::wintest {
@@ -107,8 +108,6 @@ struct DialogTemplate {
     bool complete = false;
 };
 
-constexpr DWORD kChildVisible = WS_CHILD | WS_VISIBLE;
-
 DialogTemplate parseDialog(const std::vector<unsigned char>& bytes) {
     DialogTemplate dialog;
     Reader in(bytes);
@@ -153,95 +152,6 @@ DialogTemplate parseDialog(const std::vector<unsigned char>& bytes) {
     }
     dialog.complete = in.ok();
     return dialog;
-}
-
-const char* const kLeftPanel = "SNES/VRAM\r\n$00:8000\r\n...";
-const char* const kRightPanel = "PC/ZSNES\r\n$00:0200\r\n...";
-constexpr DWORD kField = WS_BORDER | WS_TABSTOP | ES_UPPERCASE;
-constexpr DWORD kRadio = BS_AUTORADIOBUTTON | BS_MULTILINE;
-constexpr DWORD kCheck = BS_AUTOCHECKBOX | BS_MULTILINE | WS_TABSTOP;
-constexpr DWORD kButton = BS_PUSHBUTTON | BS_CENTER | WS_TABSTOP;
-constexpr DWORD kMainStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_CENTER | DS_SETFONT | DS_3DLOOK;
-
-// The expected controls list their styles without WS_CHILD | WS_VISIBLE.
-struct ExpectedDialog {
-    int id;
-    DWORD style;
-    DWORD exStyle;
-    const char* caption;
-    bool hasMenu;
-    short cx, cy;
-    std::vector<Control> controls;
-};
-
-const std::vector<ExpectedDialog>& expectedDialogs() {
-    static const std::vector<ExpectedDialog> dialogs = {
-        {1000, kMainStyle, WS_EX_APPWINDOW, "Zarvo Address", false, 194, 211,
-         {
-             {101, "BUTTON", "SNES ROM Type", BS_GROUPBOX | WS_GROUP, 4, 3, 112, 161},
-             {150, "BUTTON", "LoROM - PC\r\n00:8000 - 6F:FFFF", kRadio | WS_GROUP | WS_TABSTOP, 12, 14, 96, 16},
-             {151, "BUTTON", "LoROM - PC\r\n80:8000 - FF:FFFF", kRadio, 12, 33, 96, 16},
-             {152, "BUTTON", "HiROM - PC\r\nC0:0000 - FF:FFFF", kRadio, 12, 52, 96, 16},
-             {153, "BUTTON", "ExLoROM - PC\r\n80:8000 - FF:FFFF\r\n00:8000 - 7D:FFFF", kRadio, 12, 70, 96, 24},
-             {154, "BUTTON", "ExHiROM - PC\r\nC0:0000 - FF:FFFF\r\n40:0000 - 7D:FFFF", kRadio, 12, 96, 96, 24},
-             {155, "BUTTON", "RAM - ZSNES Savestate\r\n7E:0000 - 7F:FFFF", kRadio, 12, 123, 96, 16},
-             {156, "BUTTON", "VRAM - ZSNES Savestate\r\n0000 - 7FFF", kRadio, 12, 143, 100, 16},
-             {111, "BUTTON", "", BS_GROUPBOX | WS_GROUP, 31, 166, 132, 42},
-             {1, "BUTTON", "Auto-Detect Type...", kButton, 120, 10, 70, 14},
-             {6, "BUTTON", "About", kButton, 120, 28, 70, 14},
-             {108, "BUTTON", "Include $200 Copier Header", kCheck, 120, 48, 72, 16},
-             {109, "BUTTON", "Top Most Window", kCheck, 120, 68, 72, 8},
-             {110, "BUTTON", "Format Results", kCheck, 120, 80, 72, 8},
-             {201, "EDIT", "8000", kField, 35, 174, 56, 13},
-             {303, "STATIC", ">", SS_CENTER, 93, 176, 8, 12},
-             {202, "EDIT", "000200", kField, 103, 174, 56, 13},
-             {305, "STATIC", kRightPanel, SS_LEFT, 103, 188, 56, 18},
-             {304, "STATIC", kLeftPanel, SS_LEFT, 35, 188, 56, 18},
-             {112, "STATIC",
-              "You can access the layout mode menu by right-clicking on the window's title bar, or switch the "
-              "layout by using the F1-F4 keys.",
-              SS_LEFT, 120, 104, 68, 56},
-             {113, "BUTTON", "PC on Left Side", kCheck, 120, 92, 72, 8},
-         }},
-        {1001, 0x90C800C4, 0, "About Zarvo Address", false, 233, 134,
-         {
-             {101, "BUTTON", "About the Program", BS_GROUPBOX | WS_GROUP, 12, 4, 208, 104},
-             {1, "BUTTON", "OK", kButton, 92, 116, 50, 14},
-             {103, "STATIC", "Website", SS_CENTER, 20, 95, 192, 8},
-             {104, "STATIC", "Programmer", SS_CENTER, 20, 85, 192, 10},
-             {105, "STATIC", "Date", SS_CENTER, 20, 77, 192, 8},
-             {106, "STATIC", "Version whatever", SS_CENTER, 20, 69, 192, 8},
-             {107, "STATIC", "Information", SS_CENTER, 20, 17, 192, 51},
-             {157, "STATIC", "", SS_CENTER, 20, 108, 192, 8},
-         }},
-        // The etched frame's rectangle is ours to choose; its place in the order is not.
-        {1002, kMainStyle, WS_EX_APPWINDOW, "Zarvo Address", true, 130, 33,
-         {
-             {101, "STATIC", "", SS_ETCHEDFRAME, -1, -1, -1, -1},
-             {303, "STATIC", ">", SS_CENTER, 61, 5, 8, 12},
-             {304, "STATIC", kLeftPanel, SS_LEFT, 3, 17, 56, 24},
-             {305, "STATIC", kRightPanel, SS_LEFT, 71, 17, 56, 24},
-             {201, "EDIT", "8000", kField, 3, 3, 56, 13},
-             {202, "EDIT", "000200", kField, 71, 3, 56, 13},
-         }},
-        {1003, kMainStyle, WS_EX_APPWINDOW, "Zarvo Address", false, 86, 12,
-         {
-             {303, "STATIC", ">", SS_CENTER, 40, 2, 6, 12},
-             {304, "STATIC", kLeftPanel, SS_LEFT, 3, 17, 56, 24},
-             {305, "STATIC", kRightPanel, SS_LEFT, 71, 17, 56, 24},
-             {201, "EDIT", "8000", kField, 0, 0, 40, 13},
-             {202, "EDIT", "000200", kField, 46, 0, 40, 13},
-         }},
-        {1004, kMainStyle, WS_EX_APPWINDOW, "Zarvo Address", false, 123, 30,
-         {
-             {303, "STATIC", ">", SS_CENTER, 58, 2, 8, 12},
-             {304, "STATIC", kLeftPanel, SS_LEFT, 0, 14, 56, 24},
-             {305, "STATIC", kRightPanel, SS_LEFT, 68, 14, 56, 24},
-             {201, "EDIT", "8000", kField, 0, 0, 56, 13},
-             {202, "EDIT", "000200", kField, 68, 0, 56, 13},
-         }},
-    };
-    return dialogs;
 }
 
 TEST(programImage, isA32BitGuiProgramThatImportsOnlyDllsWindowsShips) {
@@ -308,31 +218,29 @@ TEST(programImage, isA32BitGuiProgramThatImportsOnlyDllsWindowsShips) {
 TEST(dialogTemplates, matchTheFiveLayoutsControlForControl) {
     ProgramImage image;
     ASSERT_TRUE(image.module()) << programPath();
-    for (const ExpectedDialog& expected : expectedDialogs()) {
-        SCOPED_TRACE("template " + std::to_string(expected.id));
-        DialogTemplate dialog = parseDialog(image.resource(RT_DIALOG, expected.id));
+    for (const expected::Dialog& wanted : expected::dialogs()) {
+        SCOPED_TRACE("template " + std::to_string(wanted.id));
+        DialogTemplate dialog = parseDialog(image.resource(RT_DIALOG, wanted.id));
         ASSERT_TRUE(dialog.extended);
         ASSERT_TRUE(dialog.complete);
-        EXPECT_EQ(dialog.style, expected.style);
-        EXPECT_EQ(dialog.exStyle, expected.exStyle);
+        EXPECT_EQ(dialog.style, wanted.style);
+        EXPECT_EQ(dialog.exStyle, wanted.exStyle);
         EXPECT_EQ(dialog.x, 0);
         EXPECT_EQ(dialog.y, 0);
-        EXPECT_EQ(dialog.cx, expected.cx);
-        EXPECT_EQ(dialog.cy, expected.cy);
-        EXPECT_EQ(dialog.caption, expected.caption);
+        EXPECT_EQ(dialog.cx, wanted.cx);
+        EXPECT_EQ(dialog.cy, wanted.cy);
+        EXPECT_EQ(dialog.caption, wanted.caption);
         EXPECT_EQ(dialog.windowClass, "");
         EXPECT_EQ(dialog.pointSize, 8);
         EXPECT_EQ(dialog.typeface, "MS Sans Serif");
-        EXPECT_EQ(!dialog.menu.empty(), expected.hasMenu);
-        ASSERT_EQ(dialog.controls.size(), expected.controls.size());
-        for (std::size_t i = 0; i < expected.controls.size(); ++i) {
-            Control want = expected.controls[i];
-            want.style |= kChildVisible;  // every control has them besides the styles listed
-            if (want.cx < 0) {
-                Control got = dialog.controls[i];
-                want.x = got.x, want.y = got.y, want.cx = got.cx, want.cy = got.cy;
-            }
-            EXPECT_EQ(dialog.controls[i], want) << "control " << i + 1;
+        EXPECT_EQ(!dialog.menu.empty(), wanted.hasMenu);
+        ASSERT_EQ(dialog.controls.size(), wanted.controls.size());
+        for (std::size_t i = 0; i < wanted.controls.size(); ++i) {
+            const expected::Control& e = wanted.controls[i];
+            const Control& got = dialog.controls[i];
+            Control want{e.id, e.className, e.text, e.style | expected::kChildVisible, e.x, e.y, e.cx, e.cy};
+            if (want.cx < 0) want.x = got.x, want.y = got.y, want.cx = got.cx, want.cy = got.cy;
+            EXPECT_EQ(got, want) << "control " << i + 1;
         }
     }
 }
@@ -377,32 +285,7 @@ TEST(menuBar, isTheMenuOfTheLargeLayoutWithEveryItemPlain) {
     int menuId = std::stoi(large.menu.substr(1));
     bool allPlain = true;
     std::vector<std::string> menu = parseMenu(image.resource(RT_MENU, menuId), &allPlain);
-    const std::vector<std::string> expected = {
-        "POPUP &ROM",
-        "2000 &LoROM - PC (00:8000-6F:FFFF)",
-        "2001 L&oROM - PC (80:8000-FF:FFFF)",
-        "2002 &HiROM - PC (C0:0000-FF:FFFF)",
-        "2014 E&xLoROM - PC (00:8000-7D:FFFF)",
-        "2013 &ExHiROM - PC (40:0000-7D:FFFF)",
-        "2004 &RAM - ZSNES (7E:0000-7F:FFFF)",
-        "2005 &VRAM - ZSNES (0000-7FFF)",
-        "SEPARATOR",
-        "2006 Include $200 Copier &Header",
-        "SEPARATOR",
-        "2007 &Auto-Detect ROM Type...",
-        "SEPARATOR",
-        "2008 E&xit",
-        "END",
-        "POPUP &Options",
-        "2009 &Top Most Window",
-        "2010 &Format Results",
-        "2012 &PC on Left Side",
-        "END",
-        "POPUP &Help",
-        "2011 &About",
-        "END",
-    };
-    EXPECT_EQ(menu, expected);
+    EXPECT_EQ(menu, expected::menuBar());
     EXPECT_TRUE(allPlain) << "an item starts checked, grayed or disabled";
 }
 

@@ -1,4 +1,4 @@
-// Build tool: writes the program icon (the .ico built into the stand-in) as PNG files for desktop environments.
+// Build tool: writes the program icon (the icon built into the stand-in) as PNG files for desktop environments.
 // Usage: zarvo_icon_export <directory> <size>...   writes <directory>/<size>x<size>/zarvo-address.png
 #include <QBuffer>
 #include <QDir>
@@ -17,11 +17,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <directory> <size>...\n", argv[0]);
         return 2;
     }
-    const zarvo::standin::IconFile* icon = zarvo::standin::Resources::get().icon(zarvo::standin::rc::ResourceName::number(1));
-    if (!icon) {
-        std::fprintf(stderr, "zarvo_icon_export: the resource script has no icon 1\n");
+    // The program's icon: its first icon group, as a file manager on Windows shows it.
+    const auto& icons = zarvo::standin::rc::programResources().icons;
+    if (icons.empty()) {
+        std::fprintf(stderr, "zarvo_icon_export: the program's resources hold no icon\n");
         return 1;
     }
+    const zarvo::standin::rc::IconFile* icon = &icons.begin()->second;
     QByteArray bytes(reinterpret_cast<const char*>(icon->bytes.data()), static_cast<int>(icon->bytes.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "qt_view.h"
+#include "peer.h"
 #include "report_shown.h"
 #include "winsys.h"
 

@@ -1,0 +1,101 @@
+// The model's buttons: push buttons, auto check boxes, auto radio buttons and group boxes; clicks by mouse and Space.
+#include "model.h"
+
+namespace zarvo::standin {
+
+LRESULT Model::buttonProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window& w = *find(handle);
+    bool checkable = w.checkBox() || w.radioButton();
+    switch (message) {
+    case BM_GETCHECK:
+        return checkable ? w.button().check : BST_UNCHECKED;
+    case BM_SETCHECK:
+        if (checkable && w.button().check != (wParam & BST_CHECKED)) {
+            w.button().check = wParam & BST_CHECKED;
+            notify(handle, Change::Check);
+        }
+        return 0;
+    case BM_CLICK:
+        // As a mouse click would: pressed, and released over the button.
+        if (w.enabledFlag() && !w.groupBox()) {
+            send(handle, WM_LBUTTONDOWN, 0, 0);
+            send(handle, WM_LBUTTONUP, 0, 0);
+        }
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (w.groupBox()) return 0;
+        setFocus(handle);
+        setPushed(handle, true);
+        return 0;
+    case WM_LBUTTONUP: {
+        if (!w.button().pushed) return 0;
+        setPushed(handle, false);
+        int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+        if (x >= 0 && y >= 0 && x < w.rect.right - w.rect.left && y < w.rect.bottom - w.rect.top) clickButton(handle);
+        return 0;
+    }
+    case WM_KEYDOWN:
+        if (wParam == VK_SPACE && !w.groupBox()) setPushed(handle, true);
+        return 0;
+    case WM_KEYUP:
+        if (wParam == VK_SPACE && w.button().pushed) {
+            setPushed(handle, false);
+            clickButton(handle);
+        }
+        return 0;
+    default:
+        return defaultProcedure(handle, message, wParam, lParam);
+    }
+}
+
+void Model::setPushed(HWND button, bool pushed) {
+    Window* w = find(button);
+    if (w && w->button().pushed != pushed) {
+        w->button().pushed = pushed;
+        notify(button, Change::Pushed);
+    }
+}
+
+void Model::clickButton(HWND button) {
+    Window& w = *find(button);
+    // An auto button changes its own state first; the parent hears of the click afterwards.
+    if (w.checkBox()) send(button, BM_SETCHECK, w.button().check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+    if (w.radioButton()) {
+        for (HWND other : groupOf(button)) {
+            if (other != button && find(other)->radioButton()) send(other, BM_SETCHECK, BST_UNCHECKED, 0);
+        }
+        send(button, BM_SETCHECK, BST_CHECKED, 0);
+    }
+    notifyParent(button, BN_CLICKED);
+}
+
+}  // namespace zarvo::standin
+
+using zarvo::standin::Model;
+
+extern "C" {
+
+BOOL WINAPI CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId) {
+    zarvo::standin::Window* d = Model::get().find(dialog);
+    if (!d) return FALSE;
+    std::vector<HWND> children = d->children;
+    for (HWND child : children) {
+        int id = Model::get().find(child)->id;
+        if (id >= firstId && id <= lastId) Model::get().send(child, BM_SETCHECK, id == checkId ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+    return TRUE;
+}
+
+BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check) {
+    HWND button = Model::get().dialogItem(dialog, id);
+    if (button) Model::get().send(button, BM_SETCHECK, check, 0);
+    return button != nullptr;
+}
+
+UINT WINAPI IsDlgButtonChecked(HWND dialog, int id) {
+    HWND button = Model::get().dialogItem(dialog, id);
+    return button ? static_cast<UINT>(Model::get().send(button, BM_GETCHECK, 0, 0)) : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,239 @@
+// The model's menus: a dialog's menu bar from its resource, popups, each window's own system menu, items by command.
+#include <algorithm>
+#include <cstring>
+
+#include "model.h"
+
+namespace zarvo::standin {
+
+namespace {
+
+// The state bits an item keeps; MF_ and MFS_ share them.
+constexpr UINT kStateBits = MFS_GRAYED | MFS_CHECKED | MFS_DEFAULT;
+
+}  // namespace
+
+Menu* Model::findMenu(HMENU handle) {
+    auto found = menus_.find(handle);
+    return found == menus_.end() ? nullptr : found->second.get();
+}
+
+HMENU Model::createMenu() {
+    HMENU handle = newHandle<HMENU>();
+    menus_.emplace(handle, std::make_unique<Menu>(Menu{handle, {}, nullptr, nullptr}));
+    return handle;
+}
+
+HMENU Model::loadMenu(const std::vector<rc::MenuTemplateItem>& items) {
+    HMENU menu = createMenu();
+    for (const rc::MenuTemplateItem& item : items) {
+        MenuItem built{item.id, MFT_STRING, static_cast<UINT>(item.flags & (MF_CHECKED | MF_GRAYED)), item.text, nullptr};
+        if (item.flags & MF_SEPARATOR) built = MenuItem{0, MFT_SEPARATOR, 0, "", nullptr};
+        if (item.flags & MF_POPUP) {
+            built.popup = loadMenu(item.items);
+            built.id = static_cast<UINT>(-1);
+            findMenu(built.popup)->parent = menu;
+        }
+        findMenu(menu)->items.push_back(built);
+    }
+    return menu;
+}
+
+void Model::destroyMenu(HMENU handle) {
+    Menu* menu = findMenu(handle);
+    if (!menu) return;
+    std::vector<MenuItem> items = std::move(menu->items);
+    menus_.erase(handle);
+    for (const MenuItem& item : items) destroyMenu(item.popup);
+}
+
+HMENU Model::systemMenu(HWND window, bool revert) {
+    Window* w = find(window);
+    if (!w || !w->topLevel() || !(w->style & WS_SYSMENU)) return nullptr;
+    DialogState& d = w->dialog();
+    if (revert) {
+        destroyMenu(std::exchange(d.systemMenu, nullptr));
+        return nullptr;
+    }
+    if (findMenu(d.systemMenu)) return d.systemMenu;
+    // The window's own copy of the standard system menu. A window without a minimise box only offers Move and Close.
+    d.systemMenu = createMenu();
+    Menu& menu = *findMenu(d.systemMenu);
+    menu.window = window;
+    bool full = (w->style & WS_MINIMIZEBOX) != 0;
+    auto add = [&menu](UINT id, const char* text) { menu.items.push_back(MenuItem{id, static_cast<UINT>(id ? MFT_STRING : MFT_SEPARATOR), 0, text, nullptr}); };
+    if (full) add(SC_RESTORE, "&Restore");
+    add(SC_MOVE, "&Move");
+    if (full) {
+        add(SC_SIZE, "&Size");
+        add(SC_MINIMIZE, "Mi&nimize");
+        add(SC_MAXIMIZE, "Ma&ximize");
+        add(0, "");
+    }
+    add(SC_CLOSE, "&Close\tAlt+F4");
+    menu.items.back().state = MFS_DEFAULT;
+    refreshSystemMenu(window);
+    return d.systemMenu;
+}
+
+void Model::refreshSystemMenu(HWND window) {
+    Window* w = find(window);
+    if (!w || !w->dialog().systemMenu) return;
+    // What the window can do right now, as its system menu shows it; no window here can be sized or maximised.
+    auto setEnabled = [&](UINT id, bool enabled) {
+        if (MenuItem* item = findMenuItem(w->dialog().systemMenu, id, false)) item->state = enabled ? (item->state & ~MFS_GRAYED) : (item->state | MFS_GRAYED);
+    };
+    setEnabled(SC_RESTORE, w->minimized());
+    setEnabled(SC_MOVE, !w->minimized());
+    setEnabled(SC_SIZE, false);
+    setEnabled(SC_MINIMIZE, (w->style & WS_MINIMIZEBOX) && !w->minimized());
+    setEnabled(SC_MAXIMIZE, false);
+}
+
+MenuItem* Model::findMenuItem(HMENU handle, UINT item, bool byPosition, Menu** owner) {
+    Menu* menu = findMenu(handle);
+    if (!menu) return nullptr;
+    if (byPosition) {
+        if (item >= menu->items.size()) return nullptr;
+        if (owner) *owner = menu;
+        return &menu->items[item];
+    }
+    // By command: the first item with that id, looking into each popup where it stands.
+    for (MenuItem& candidate : menu->items) {
+        if (candidate.popup) {
+            if (MenuItem* inner = findMenuItem(candidate.popup, item, false, owner)) return inner;
+        } else if (candidate.type != MFT_SEPARATOR && candidate.id == item) {
+            if (owner) *owner = menu;
+            return &candidate;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// An item from AppendMenuA or ModifyMenuA flags: a separator, a string, or a popup that exists.
+std::optional<MenuItem> itemFromFlags(Model& model, UINT flags, UINT_PTR idOrPopup, const char* text) {
+    if (flags & MF_SEPARATOR) return MenuItem{0, MFT_SEPARATOR, flags & kStateBits, "", nullptr};
+    MenuItem item{static_cast<UINT>(idOrPopup), MFT_STRING, flags & kStateBits, text ? text : "", nullptr};
+    if (flags & MF_POPUP) {
+        item.popup = reinterpret_cast<HMENU>(idOrPopup);
+        item.id = static_cast<UINT>(-1);
+        if (!model.findMenu(item.popup)) return std::nullopt;
+    }
+    return item;
+}
+
+}  // namespace
+
+bool Model::appendMenu(HMENU handle, UINT flags, UINT_PTR idOrPopup, const char* text) {
+    Menu* menu = findMenu(handle);
+    std::optional<MenuItem> item = itemFromFlags(*this, flags, idOrPopup, text);
+    if (!menu || !item) return false;
+    if (item->popup) findMenu(item->popup)->parent = handle;
+    menu->items.push_back(*item);
+    menuChanged(handle);
+    return true;
+}
+
+bool Model::modifyMenu(HMENU handle, UINT position, UINT flags, UINT_PTR idOrPopup, const char* text) {
+    Menu* owner = nullptr;
+    MenuItem* existing = findMenuItem(handle, position, (flags & MF_BYPOSITION) != 0, &owner);
+    std::optional<MenuItem> item = itemFromFlags(*this, flags, idOrPopup, text);
+    if (!existing || !item) return false;
+    // A popup the item held before goes with it, unless the new item keeps it.
+    if (existing->popup && existing->popup != item->popup) destroyMenu(existing->popup);
+    if (item->popup) findMenu(item->popup)->parent = owner->handle;
+    *existing = *item;
+    menuChanged(owner->handle);
+    return true;
+}
+
+void Model::menuChanged(HMENU handle) {
+    Menu* menu = findMenu(handle);
+    while (menu && menu->parent) menu = findMenu(menu->parent);
+    Window* w = menu ? find(menu->window) : nullptr;
+    if (w && w->dialog().menu == menu->handle) notify(menu->window, Change::MenuBar);
+}
+
+}  // namespace zarvo::standin
+
+using zarvo::standin::Menu;
+using zarvo::standin::MenuItem;
+using zarvo::standin::Model;
+
+namespace {
+
+Model& model() { return Model::get(); }
+
+Menu* menuAt(HMENU menu, int position) {
+    Menu* m = model().findMenu(menu);
+    return m && position >= 0 && position < static_cast<int>(m->items.size()) ? m : nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+HMENU WINAPI GetMenu(HWND window) {
+    zarvo::standin::Window* w = model().find(window);
+    return w && w->topLevel() ? w->dialog().menu : nullptr;
+}
+
+HMENU WINAPI GetSystemMenu(HWND window, BOOL revert) { return model().systemMenu(window, revert != FALSE); }
+
+HMENU WINAPI CreatePopupMenu(void) { return model().createMenu(); }
+
+BOOL WINAPI AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR text) { return model().appendMenu(menu, flags, idOrPopup, text); }
+
+BOOL WINAPI ModifyMenuA(HMENU menu, UINT item, UINT flags, UINT_PTR idOrPopup, LPCSTR text) {
+    return model().modifyMenu(menu, item, flags, idOrPopup, text);
+}
+
+// The program sets check marks only (MIIM_STATE); other parts of the record are not looked at.
+BOOL WINAPI SetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOA info) {
+    if (!info || info->cbSize < offsetof(MENUITEMINFOA, hbmpItem) || info->cbSize > sizeof(MENUITEMINFOA)) return FALSE;
+    Menu* owner = nullptr;
+    MenuItem* target = model().findMenuItem(menu, item, byPosition != FALSE, &owner);
+    if (!target) return FALSE;
+    if (info->fMask & MIIM_STATE) target->state = info->fState & zarvo::standin::kStateBits;
+    model().menuChanged(owner->handle);
+    return TRUE;
+}
+
+UINT WINAPI GetMenuState(HMENU menu, UINT item, UINT flags) {
+    MenuItem* found = model().findMenuItem(menu, item, (flags & MF_BYPOSITION) != 0);
+    if (!found) return static_cast<UINT>(-1);
+    UINT state = found->state | (found->type == MFT_SEPARATOR ? MF_SEPARATOR : 0);
+    // A popup reports its item count in the high byte of the low word.
+    if (Menu* popup = model().findMenu(found->popup)) return static_cast<UINT>(popup->items.size()) << 8 | (state & 0xFF) | MF_POPUP;
+    return state;
+}
+
+HMENU WINAPI GetSubMenu(HMENU menu, int position) {
+    Menu* m = menuAt(menu, position);
+    return m ? m->items[position].popup : nullptr;
+}
+
+int WINAPI GetMenuItemCount(HMENU menu) {
+    Menu* m = model().findMenu(menu);
+    return m ? static_cast<int>(m->items.size()) : -1;
+}
+
+UINT WINAPI GetMenuItemID(HMENU menu, int position) {
+    Menu* m = menuAt(menu, position);
+    if (!m || m->items[position].popup) return static_cast<UINT>(-1);
+    return m->items[position].type == MFT_SEPARATOR ? 0 : m->items[position].id;
+}
+
+int WINAPI GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int bufferSize, UINT flags) {
+    MenuItem* found = model().findMenuItem(menu, item, (flags & MF_BYPOSITION) != 0);
+    if (!found) return 0;
+    if (!buffer || bufferSize <= 0) return static_cast<int>(found->text.size());
+    std::size_t count = std::min(found->text.size(), static_cast<std::size_t>(bufferSize) - 1);
+    std::memcpy(buffer, found->text.data(), count);
+    buffer[count] = '\0';
+    return static_cast<int>(count);
+}
+
+}  // extern "C"

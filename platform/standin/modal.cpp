@@ -1,0 +1,258 @@
+// The model's modal loops: dialog boxes such as the About box, message boxes and the file-open dialog, each with its
+// owner disabled while it runs.
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "model.h"
+
+namespace zarvo::standin {
+
+namespace {
+
+// The model's own message box has one button, OK; Esc and its close box count as OK too.
+INT_PTR CALLBACK messageBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) return TRUE;
+    if (message != WM_COMMAND || (LOWORD(wParam) != IDOK && LOWORD(wParam) != IDCANCEL)) return FALSE;
+    Model::get().endDialog(box, IDOK);
+    return TRUE;
+}
+
+// A message box laid out as Windows does: the icon, the text in lines, the OK button below on the right.
+rc::DialogTemplate messageBoxTemplate(const std::string& text, const std::string& title, UINT flags) {
+    rc::DialogTemplate box;
+    box.style = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT;
+    box.caption = title;
+    box.fontFace = "MS Shell Dlg";
+    box.fontPoints = 8;
+    int lines = 1, longest = 0, current = 0;
+    for (char c : text) {
+        current = c == '\n' ? 0 : current + (c != '\r');
+        lines += c == '\n';
+        longest = std::max(longest, current);
+    }
+    box.cx = std::max(longest * 4 + 24, 100);
+    box.cy = lines * 8 + 44;
+    auto control = [&box](std::string label, int id, const char* className, DWORD style, int x, int y, int cx, int cy) {
+        box.controls.push_back({std::move(label), id, className, WS_CHILD | WS_VISIBLE | style, 0, x, y, cx, cy});
+    };
+    if (flags & MB_ICONMASK) control("", 20, "STATIC", SS_ICON, 8, 8, 21, 20);
+    control(text, 0xFFFF, "STATIC", SS_LEFT | SS_NOPREFIX, 12, 10, box.cx - 24, lines * 8);
+    control("OK", IDOK, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, box.cx - 56, box.cy - 20, 50, 14);
+    return box;
+}
+
+}  // namespace
+
+std::optional<std::string> Peer::openFileDialog(const FileDialogRequest& request) {
+    // Headless, a test answers it.
+    ModalLoop loop;
+    loop.kind = ModalKind::FileDialog;
+    loop.owner = request.owner;
+    loop.title = request.title.empty() ? "Open" : request.title;
+    loop.fileDialog = &request;
+    modalStarted(loop);
+    return loop.chosenFile;
+}
+
+INT_PTR Model::dialogBox(const rc::DialogTemplate& dialog, HWND owner, DLGPROC dialogProc, LPARAM initParam) {
+    ModalLoop loop;
+    loop.kind = ModalKind::DialogBox;
+    return dialogBoxWith(dialog, owner, dialogProc, initParam, loop);
+}
+
+INT_PTR Model::dialogBoxWith(const rc::DialogTemplate& dialog, HWND owner, DLGPROC dialogProc, LPARAM initParam, ModalLoop& loop) {
+    Window* ownerWindow = owner ? topLevelOf(owner) : nullptr;
+    HWND ownerHandle = ownerWindow ? ownerWindow->handle : nullptr;
+    HWND handle = createDialog(dialog, ownerHandle, dialogProc, initParam);
+    if (!handle) return -1;
+    DialogState& d = find(handle)->dialog();
+    d.modal = true;
+    if (ownerHandle && !d.ended && isEnabled(ownerHandle)) {
+        enableWindow(ownerHandle, false);
+        d.disabledOwner = ownerHandle;
+    }
+    if (!d.ended && !find(handle)->visibleFlag()) showWindow(handle, SW_SHOWNORMAL);
+    loop.window = handle;
+    loop.owner = ownerHandle;
+    loop.title = find(handle)->text;
+    return runModalLoop(handle, loop);
+}
+
+INT_PTR Model::runModalLoop(HWND dialog, ModalLoop& loop) {
+    ++callDepth_;
+    if (!find(dialog)->dialog().ended) peer_->modalStarted(loop);
+    while (find(dialog) && !find(dialog)->dialog().ended) {
+        MSG msg{};
+        Retrieved got = retrieve(msg, true, true);
+        if (got == Retrieved::Quit) {
+            postQuit(static_cast<int>(msg.wParam));  // the outer loop still has to see it
+            break;
+        }
+        if (got == Retrieved::Nothing) {
+            // Nothing can arrive any more (no display, no test input): close it as its close box would.
+            ++dryModalLoops;
+            send(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            if (find(dialog) && !find(dialog)->dialog().ended) endDialog(dialog, IDCANCEL);
+            break;
+        }
+        if (!isDialogMessage(dialog, msg)) {
+            translate(msg);
+            dispatch(msg);
+        }
+    }
+    INT_PTR result = 0;
+    if (Window* w = find(dialog)) {
+        result = w->dialog().result;
+        if (HWND owner = std::exchange(w->dialog().disabledOwner, nullptr)) enableWindow(owner, true);
+        destroyWindow(dialog);
+    }
+    --callDepth_;
+    return result;
+}
+
+bool Model::endDialog(HWND dialog, INT_PTR result) {
+    Window* w = find(dialog);
+    if (!w || !w->topLevel()) return false;
+    DialogState& d = w->dialog();
+    d.ended = true;
+    d.result = result;
+    if (d.modal) {
+        // The owner comes back before the box goes, so that it is the one activated.
+        if (HWND owner = std::exchange(d.disabledOwner, nullptr)) enableWindow(owner, true);
+        showWindow(dialog, SW_HIDE);
+    }
+    return true;
+}
+
+// Runs a box the view draws itself with its owner disabled meanwhile, and brings the owner back afterwards.
+template <typename Show>
+auto Model::withOwnerDisabled(HWND owner, Show show) {
+    bool disable = owner && isEnabled(owner);
+    if (disable) enableWindow(owner, false);
+    ++callDepth_;
+    auto result = show();
+    --callDepth_;
+    if (disable && find(owner)) enableWindow(owner, true);
+    reactivate(owner);
+    return result;
+}
+
+int Model::messageBox(HWND owner, const std::string& text, const std::string& title, UINT flags) {
+    Window* ownerWindow = owner ? topLevelOf(owner) : nullptr;
+    HWND ownerHandle = ownerWindow ? ownerWindow->handle : nullptr;
+    int result = IDOK;
+    if (!withOwnerDisabled(ownerHandle, [&] { return peer_->messageBox(ownerHandle, text, title, flags); })) {
+        // The model's own box: a static text and the button, in a modal loop like any dialog box.
+        ModalLoop loop;
+        loop.kind = ModalKind::MessageBox;
+        loop.text = text;
+        loop.flags = flags;
+        result = static_cast<int>(dialogBoxWith(messageBoxTemplate(text, title, flags), ownerHandle, messageBoxProc, 0, loop));
+    }
+    messageBoxes.push_back({ownerHandle, text, title, flags, result});
+    return result;
+}
+
+bool Model::openFileName(OPENFILENAMEA& ofn) {
+    commDlgError = 0;
+    // 76 is the record without the fields Windows 2000 added; the rest are then left alone.
+    if (ofn.lStructSize < 76 || ofn.lStructSize > sizeof(OPENFILENAMEA) || !ofn.lpstrFile || ofn.nMaxFile == 0) return false;
+    FileDialogRequest request;
+    Window* ownerWindow = ofn.hwndOwner ? topLevelOf(ofn.hwndOwner) : nullptr;
+    request.owner = ownerWindow ? ownerWindow->handle : nullptr;
+    // The filter: pairs of NUL-terminated strings, ended by an empty one.
+    for (const char* p = ofn.lpstrFilter; p && *p && p[std::strlen(p) + 1];) {
+        std::string description = p;
+        p += description.size() + 1;
+        request.filters.emplace_back(description, p);
+        p += std::strlen(p) + 1;
+    }
+    request.filterIndex = static_cast<int>(ofn.nFilterIndex);
+    request.initialDir = ofn.lpstrInitialDir ? ofn.lpstrInitialDir : "";
+    request.initialFile.assign(ofn.lpstrFile, strnlen(ofn.lpstrFile, ofn.nMaxFile));
+    request.defaultExtension = ofn.lpstrDefExt ? ofn.lpstrDefExt : "";
+    request.title = ofn.lpstrTitle ? ofn.lpstrTitle : "";
+    request.flags = ofn.Flags;
+
+    std::optional<std::string> chosen = withOwnerDisabled(request.owner, [&] { return peer_->openFileDialog(request); });
+    fileDialogs.push_back({request, chosen.has_value(), chosen.value_or("")});
+    if (!chosen) return false;
+    if (chosen->size() + 1 > ofn.nMaxFile) {
+        // Too long for the buffer: its first two bytes tell how much it would need.
+        if (ofn.nMaxFile >= 2) {
+            ofn.lpstrFile[0] = static_cast<char>((chosen->size() + 1) & 0xFF);
+            ofn.lpstrFile[1] = static_cast<char>(((chosen->size() + 1) >> 8) & 0xFF);
+        }
+        commDlgError = FNERR_BUFFERTOOSMALL;
+        return false;
+    }
+    std::memcpy(ofn.lpstrFile, chosen->c_str(), chosen->size() + 1);
+    std::size_t name = chosen->find_last_of('/') + 1;  // 0 without a folder
+    std::size_t dot = chosen->find_last_of('.');
+    std::size_t extension = chosen->size();  // no extension: the terminating NUL
+    if (dot != std::string::npos && dot >= name) extension = dot + 1 == chosen->size() ? 0 : dot + 1;
+    ofn.nFileOffset = static_cast<WORD>(name);
+    ofn.nFileExtension = static_cast<WORD>(extension);
+    return true;
+}
+
+}  // namespace zarvo::standin
+
+using zarvo::standin::Model;
+
+namespace {
+
+// Stands for COMDLG32.DLL once loaded: only its address is used, as the module handle.
+char commonDialogModule = 0;
+
+}  // namespace
+
+extern "C" {
+
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC dialogProc, LPARAM initParam) {
+    if (parent && !Model::get().find(parent)) return 0;
+    const zarvo::standin::rc::DialogTemplate* dialog = zarvo::standin::rc::findDialog(instance, templateName);
+    return dialog ? Model::get().dialogBox(*dialog, parent, dialogProc, initParam) : -1;
+}
+
+BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) { return Model::get().endDialog(dialog, result); }
+
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    return Model::get().messageBox(owner, text ? text : "", caption ? caption : "Error", type);
+}
+
+BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA openFileName) { return openFileName && Model::get().openFileName(*openFileName); }
+
+DWORD WINAPI CommDlgExtendedError(void) { return Model::get().commDlgError; }
+
+// ---- Loading a library on demand: the one the program loads is the file dialog's, ours ----
+
+HMODULE WINAPI LoadLibraryA(LPCSTR name) {
+    return name && strcasecmp(name, "comdlg32.dll") == 0 ? reinterpret_cast<HMODULE>(&commonDialogModule) : nullptr;
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
+    if (module != reinterpret_cast<HMODULE>(&commonDialogModule) || !name || IS_INTRESOURCE(name)) return nullptr;
+    if (std::strcmp(name, "GetOpenFileNameA") == 0) return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&GetOpenFileNameA));
+    if (std::strcmp(name, "CommDlgExtendedError") == 0) return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&CommDlgExtendedError));
+    return nullptr;
+}
+
+DWORD WINAPI GetCurrentDirectoryA(DWORD bufferSize, LPSTR buffer) {
+    std::string directory(256, '\0');
+    while (!getcwd(directory.data(), directory.size())) {
+        if (errno != ERANGE) return 0;
+        directory.resize(directory.size() * 2);
+    }
+    directory.resize(std::strlen(directory.c_str()));
+    // Too small a buffer learns the size it needs, NUL included.
+    if (!buffer || bufferSize < directory.size() + 1) return static_cast<DWORD>(directory.size() + 1);
+    std::memcpy(buffer, directory.c_str(), directory.size() + 1);
+    return static_cast<DWORD>(directory.size());
+}
+
+}  // extern "C"

@@ -1,0 +1,140 @@
+// The model's messages: sent ones straight to a window's procedure, posted ones and the user's input through the queue.
+#include <algorithm>
+
+#include "model.h"
+
+namespace zarvo::standin {
+
+LRESULT Model::send(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* w = find(handle);
+    if (!w) return 0;
+    switch (w->kind) {
+    case ControlKind::Dialog: return dialogProcedure(handle, message, wParam, lParam);
+    case ControlKind::Edit: return editProcedure(handle, message, wParam, lParam);
+    case ControlKind::Button: return buttonProcedure(handle, message, wParam, lParam);
+    case ControlKind::Static: break;
+    }
+    return defaultProcedure(handle, message, wParam, lParam);
+}
+
+bool Model::post(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (handle && !find(handle)) return false;
+    posted_.push_back(MSG{handle, message, wParam, lParam, ++clock_, {}});
+    return true;
+}
+
+void Model::postQuit(int code) {
+    quit_ = true;
+    quitCode_ = code;
+}
+
+void Model::postInput(const InputEvent& event) { input_.push_back(event); }
+
+bool Model::resolveInput(const InputEvent& event, MSG& msg) {
+    bool key = event.message == WM_KEYDOWN || event.message == WM_KEYUP || event.message == WM_SYSKEYDOWN || event.message == WM_SYSKEYUP;
+    HWND target = event.target || !key ? event.target : focus();
+    Window* w = find(target);
+    // A disabled window (the owner of an open modal box) takes no input; the mouse none where it cannot be seen.
+    if (!w || !topLevelOf(target)->enabledFlag() || !w->enabledFlag() || (!key && !isVisible(target))) return false;
+    msg = MSG{target, event.message, event.wParam, event.lParam, 0, {}};
+    return true;
+}
+
+// The program never filters what it retrieves: posted messages first, then WM_QUIT, then the user's input.
+Retrieved Model::retrieve(MSG& msg, bool remove, bool wait) {
+    if (callDepth_ == 0) sweep();
+    while (true) {
+        if (!posted_.empty()) {
+            msg = posted_.front();
+            if (remove) posted_.pop_front();
+            return Retrieved::Message;
+        }
+        if (quit_) {
+            msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode_), 0, ++clock_, {}};
+            if (remove) quit_ = false;
+            return Retrieved::Quit;
+        }
+        while (!input_.empty()) {
+            InputEvent event = input_.front();
+            if (!resolveInput(event, msg)) {
+                input_.pop_front();  // its window is gone or takes no input now
+                continue;
+            }
+            if (!remove) return Retrieved::Message;
+            input_.pop_front();
+            if (event.focusTarget && focus() != event.target) focusControl(event.target, event.selectAll);
+            else if (event.selectAll) focusControl(event.target, true);
+            if (!find(msg.hwnd)) continue;
+            modifiers_ = event.modifiers;
+            msg.time = ++clock_;
+            if (event.message == WM_KEYDOWN || event.message == WM_SYSKEYDOWN) {
+                lastKeyTime_ = msg.time;
+                lastKeyCharacter_ = event.character;
+            }
+            return Retrieved::Message;
+        }
+        if (!wait || (!peer_->waitForInput() && !hasPendingMessages())) return Retrieved::Nothing;
+    }
+}
+
+char characterOfKey(WPARAM virtualKey, unsigned modifiers) {
+    if (modifiers & kAlt) return virtualKey == VK_SPACE ? ' ' : 0;
+    bool shift = modifiers & kShift;
+    if (virtualKey >= 'A' && virtualKey <= 'Z') {
+        if (modifiers & kControl) return static_cast<char>(virtualKey - 'A' + 1);
+        return static_cast<char>(shift ? virtualKey : virtualKey - 'A' + 'a');
+    }
+    if (modifiers & kControl) return 0;
+    if (virtualKey >= '0' && virtualKey <= '9') return shift ? ")!@#$%^&*("[virtualKey - '0'] : static_cast<char>(virtualKey);
+    switch (virtualKey) {
+    case VK_SPACE: return ' ';
+    case VK_BACK: return '\b';
+    case VK_TAB: return '\t';
+    case VK_RETURN: return '\r';
+    case VK_ESCAPE: return 0x1B;
+    default: return 0;
+    }
+}
+
+bool Model::translate(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP;
+    // Typed input carries its character; a posted key press types what its key gives.
+    char c = msg.time == lastKeyTime_ ? lastKeyCharacter_ : characterOfKey(msg.wParam, modifiers_);
+    if (c) post(msg.hwnd, msg.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, static_cast<unsigned char>(c), msg.lParam);
+    return true;
+}
+
+LRESULT Model::dispatch(const MSG& msg) { return msg.hwnd ? send(msg.hwnd, msg.message, msg.wParam, msg.lParam) : 0; }
+
+}  // namespace zarvo::standin
+
+using zarvo::standin::Model;
+using zarvo::standin::Retrieved;
+
+extern "C" {
+
+BOOL WINAPI GetMessageA(LPMSG msg, HWND /*window*/, UINT /*filterMin*/, UINT /*filterMax*/) {
+    if (!msg) return -1;
+    Retrieved got = Model::get().retrieve(*msg, true, true);
+    if (got != Retrieved::Nothing) return got == Retrieved::Message;
+    // No display and no more test input: waiting would never end, so the loop ends as if told to quit.
+    ++Model::get().dryWaits;
+    *msg = MSG{nullptr, WM_QUIT, 0, 0, 0, {}};
+    return FALSE;
+}
+
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND /*window*/, UINT /*filterMin*/, UINT /*filterMax*/, UINT removeFlags) {
+    return msg && Model::get().retrieve(*msg, (removeFlags & PM_REMOVE) != 0, false) != Retrieved::Nothing;
+}
+
+BOOL WINAPI TranslateMessage(const MSG* msg) { return msg && Model::get().translate(*msg); }
+
+LRESULT WINAPI DispatchMessageA(const MSG* msg) { return msg ? Model::get().dispatch(*msg) : 0; }
+
+BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) { return Model::get().post(window, message, wParam, lParam); }
+
+LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) { return Model::get().send(window, message, wParam, lParam); }
+
+void WINAPI PostQuitMessage(int exitCode) { Model::get().postQuit(exitCode); }
+
+}  // extern "C"
