@@ -3,7 +3,9 @@
 // The input is the whole store file. Its four values are first read raw through the registry
 // calls, and what loadSettings must make of them (the start-up value for each one that cannot be
 // read) is worked out from those bytes; the load must give exactly that. A store that does not
-// load must be left as it was. What the load wrote, and a save of what it loaded, must load again.
+// read as one must be kept aside byte for byte and the settings start afresh. What the load wrote,
+// and a save of what it loaded, must load again.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,9 +104,20 @@ bool expectedLoad(ConversionState& expected) {
     return true;
 }
 
+// Everything in the vendor directory: the store, a damaged one kept aside, a temporary file left behind.
+void emptyVendorDirectory() {
+    const std::string dir = g_root + "/Kestrane";
+    if (DIR* listing = ::opendir(dir.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            if (entry->d_name[0] != '.' || (entry->d_name[1] != '\0' && std::strcmp(entry->d_name, "..") != 0))
+                ::unlink((dir + "/" + entry->d_name).c_str());
+        }
+        ::closedir(listing);
+    }
+}
+
 void removeStore() {
-    ::unlink(g_storeFile.c_str());
-    ::unlink((g_root + "/Kestrane/.ZarvoAddress.conf.tmp").c_str());
+    emptyVendorDirectory();
     ::rmdir((g_root + "/Kestrane").c_str());
     ::rmdir(g_root.c_str());
 }
@@ -131,18 +144,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    emptyVendorDirectory();
     writeAll(g_storeFile, data, size);
     standin::registry::closeAllKeys();
+    const std::string input(reinterpret_cast<const char*>(data), size);
 
     ConversionState expected;
     const bool readable = expectedLoad(expected);
+    // The first reading kept a store it could not read beside it, as it was, and left an empty one.
+    const std::string damaged = readAll(g_storeFile + ".damaged");
+    if (::access((g_storeFile + ".damaged").c_str(), F_OK) == 0) {
+        FUZZ_CHECK(damaged == input, "the store kept aside differs from the damaged one");
+        FUZZ_CHECK(samePersisted(expected, startupState()), "a damaged store gave settings");
+    }
     ConversionState loaded;
     const bool opened = loadFresh(loaded);
     FUZZ_CHECK(opened == readable, "load reported %d for a store that reads: %d", opened, readable);
     if (!opened) {
         FUZZ_CHECK(samePersisted(loaded, startupState()), "a store that does not load changed the settings");
-        FUZZ_CHECK(readAll(g_storeFile) == std::string(reinterpret_cast<const char*>(data), size),
-                   "a store that does not load was written over");
+        FUZZ_CHECK(readAll(g_storeFile) == input, "a store that does not load was written over");
         return 0;
     }
     FUZZ_CHECK(samePersisted(loaded, expected), "loaded map %d layout %d at %d,%d, the rules give map %d layout %d at %d,%d",

@@ -146,3 +146,5 @@ store("text-with-quotes-and-escapes", ['"Options"=dword:06000fe0', '"LastConvers
 (CORPUS / "fuzz_settings_store" / "not-a-store").write_bytes(b"this is no registry\n")
 (CORPUS / "fuzz_settings_store" / "cut-short").write_bytes(
     ("[HKEY_CURRENT_USER\\Software\\Kestrane\\ZarvoAddress\\Settings]\n" + saved[0][:-3]).encode())
+(CORPUS / "fuzz_settings_store" / "byte-order-mark").write_bytes(
+    b"\xef\xbb\xbf" + (CORPUS / "fuzz_settings_store" / "saved-by-the-program").read_bytes())

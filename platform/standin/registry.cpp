@@ -49,7 +49,7 @@ struct Value {
 };
 
 struct Section {
-    std::string name;  // the subkey's
+    std::string name;  // the subkey's; empty for the program key itself
     std::vector<Value> values;
 };
 
@@ -171,10 +171,10 @@ bool parseStore(std::string content, const std::string& vendor, const std::strin
         std::string name;
         Value value;
         if (line[0] == '[') {
-            if (!parseSection(line, vendor, program, name) || (!name.empty() && byName(store, name))) return false;
-            current = name.empty() ? nullptr : &store.emplace_back(Section{name, {}});
+            if (!parseSection(line, vendor, program, name) || byName(store, name)) return false;  // each key once
+            current = &store.emplace_back(Section{name, {}});
         } else if (!current || !parseValue(line, value) || byName(current->values, value.name)) {
-            return false;  // values belong to the subkeys, each once
+            return false;  // each value once, in a key
         } else {
             current->values.push_back(std::move(value));
         }
@@ -202,12 +202,20 @@ std::string formatValue(const Value& value) {
     return out;
 }
 
+// The program key first, as its subkeys name it implicitly, then the subkeys.
 std::string formatStore(const Store& store, const std::string& vendor, const std::string& program) {
     std::string prefix = keyPrefix(vendor, program);
     std::string out = "; " + prefix + " and its subkeys. Every value keeps its registry type and size.\n\n[" + prefix + "]\n";
-    for (const Section& section : store) {
-        out += "\n[" + prefix + "\\" + section.name + "]\n";
+    auto values = [&out](const Section& section) {
         for (const Value& value : section.values) out += formatValue(value) + "\n";
+    };
+    for (const Section& section : store) {
+        if (section.name.empty()) values(section);
+    }
+    for (const Section& section : store) {
+        if (section.name.empty()) continue;
+        out += "\n[" + prefix + "\\" + section.name + "]\n";
+        values(section);
     }
     return out;
 }
@@ -249,6 +257,12 @@ std::string directoryOf(const std::string& file) { return file.substr(0, file.fi
 // A store can be written when its directory can, and the file, if there is one.
 bool writable(const std::string& file) {
     return permits(directoryOf(file), W_OK | X_OK) && (!exists(file) || permits(file, W_OK));
+}
+
+// A directory can be made when the nearest one that exists above it can be written.
+bool creatable(std::string dir) {
+    while (!dir.empty() && !exists(dir)) dir = directoryOf(dir);
+    return !dir.empty() && permits(dir, W_OK | X_OK);
 }
 
 // The entries of dir, and the one whose name matches, ignoring case as the registry does; the exact spelling wins.
@@ -380,6 +394,7 @@ std::optional<std::string> keepAside(const std::string& store, const std::string
 struct Key {
     std::vector<std::string> path;  // below HKEY_CURRENT_USER as stored: "Software", vendor, program, subkey
     REGSAM access = 0;  // what was asked for, less the writing rights a read-only store cannot grant
+    bool readOnlyStore = false;
     // Values set through this key, written together when it is closed: a process killed part way
     // through its values, or two saving at once, never leaves some of one set beside some of another.
     std::vector<Value> pending;
@@ -389,6 +404,13 @@ struct Key {
 };
 
 std::map<HKEY, std::unique_ptr<Key>> g_keys;
+
+// The section of the store that holds a key's values: the program key's own, or a subkey's.
+Section* sectionOf(Store& store, const Key& key, bool create) {
+    std::string name = key.path.size() > 3 ? key.path[3] : "";
+    Section* section = byName(store, name);
+    return section || !create || !name.empty() ? section : &store.emplace_back(Section{name, {}});
+}
 std::uintptr_t g_nextKey = 0x20000;
 
 std::string storePathOf(const std::vector<std::string>& path) {
@@ -423,6 +445,7 @@ LSTATUS withStore(const std::vector<std::string>& path, bool create, const std::
         status = ERROR_SUCCESS;
         write = true;
     }
+    if (status == ERROR_ACCESS_DENIED) tell(store + " cannot be read: the settings start afresh and are not saved");
     if (status == ERROR_BADDB) status = startAfresh(store, file, path, content);
     if (status == ERROR_SUCCESS) status = use(content, write);
     if (status == ERROR_SUCCESS && write) status = writable(file) ? writeAtomically(file, formatStore(content, path[1], path[2])) : ERROR_ACCESS_DENIED;
@@ -457,7 +480,7 @@ LSTATUS openChild(const std::vector<std::string>& parent, const std::string& nam
         return withStore(path, false, [](Store&, bool&) { return ERROR_SUCCESS; });
     case 3:
         return withStore(parent, false, [&](Store& store, bool&) {
-            Section* section = byName(store, name);
+            Section* section = name.empty() ? nullptr : byName(store, name);
             if (section) actual = section->name;
             return section ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
         });
@@ -472,7 +495,10 @@ LSTATUS createChild(const std::vector<std::string>& parent, const std::string& n
     std::vector<std::string> path = parent;
     path.push_back(name);
     LSTATUS status = ERROR_ACCESS_DENIED;  // below HKEY_CURRENT_USER only Software is kept, and one level below a program
-    if (parent.size() == 1) status = makeDirectories(config) && (mkdir((config + "/" + name).c_str(), 0700) == 0 || errno == EEXIST) ? ERROR_SUCCESS : errorFor(errno);
+    if (parent.size() == 1) {
+        bool made = creatable(config + "/" + name) && makeDirectories(config) && (mkdir((config + "/" + name).c_str(), 0700) == 0 || errno == EEXIST);
+        status = made ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    }
     if (parent.size() == 2) status = withStore(path, true, [](Store&, bool&) { return ERROR_SUCCESS; });
     if (parent.size() == 3) {
         status = withStore(parent, false, [&](Store& store, bool& write) {
@@ -499,7 +525,7 @@ bool splitPath(const char* subKey, std::vector<std::string>& parts) {
 }
 
 Key* findKey(HKEY key) {
-    static Key currentUser{{}, KEY_ALL_ACCESS, {}, {}};
+    static Key currentUser{{}, KEY_ALL_ACCESS, false, {}, {}};
     if (key == HKEY_CURRENT_USER) return &currentUser;
     auto found = g_keys.find(key);
     return found == g_keys.end() ? nullptr : found->second.get();
@@ -524,11 +550,11 @@ LSTATUS openOrCreate(HKEY base, const char* subKey, REGSAM access, PHKEY result,
         path.push_back(actual);
     }
     // A store that cannot be written gives keys that can only be read.
-    if (path.size() >= 3 && !writable(resolveLink(storePathOf(path)))) access &= ~kWriteRights;
+    bool readOnly = path.size() >= 3 && !writable(resolveLink(storePathOf(path)));
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     g_nextKey += 4;
     *result = reinterpret_cast<HKEY>(g_nextKey);
-    g_keys.emplace(*result, std::make_unique<Key>(Key{std::move(path), access, {}, {}}));
+    g_keys.emplace(*result, std::make_unique<Key>(Key{std::move(path), readOnly ? access & ~kWriteRights : access, readOnly, {}, {}}));
     return ERROR_SUCCESS;
 }
 
@@ -582,7 +608,7 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LP
     Key* k = findKey(key);
     if (!k) return ERROR_INVALID_HANDLE;
     if (!(k->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    if (k->path.size() < 4) return ERROR_FILE_NOT_FOUND;  // values are kept in a program's subkeys only
+    if (k->path.size() < 3) return ERROR_FILE_NOT_FOUND;  // values are kept in a program's keys only
     if (!k->snapshot) {
         Store store;
         LSTATUS status = withStore(k->path, false, [&](Store& read, bool&) {
@@ -592,7 +618,7 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LP
         if (status != ERROR_SUCCESS) return status == ERROR_FILE_NOT_FOUND ? ERROR_KEY_DELETED : status;
         k->snapshot = std::move(store);
     }
-    Section* section = byName(*k->snapshot, k->path[3]);
+    Section* section = sectionOf(*k->snapshot, *k, true);
     if (!section) return ERROR_KEY_DELETED;
     // What this key set and has not written yet comes first.
     std::string name = valueName ? valueName : "";
@@ -616,9 +642,9 @@ LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD 
         return ERROR_INVALID_PARAMETER;
     }
     if (!k) return key == HKEY_CURRENT_USER ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE;
-    if (k->path.size() < 4) return ERROR_ACCESS_DENIED;  // values are kept in a program's subkeys only
+    if (k->path.size() < 3) return ERROR_ACCESS_DENIED;  // values are kept in a program's keys only
     if (!(k->access & KEY_SET_VALUE)) {
-        tell(storePathOf(k->path) + " is read-only: the settings are not saved");
+        if (k->readOnlyStore) tell(storePathOf(k->path) + " is read-only: the settings are not saved");
         return ERROR_ACCESS_DENIED;
     }
     putValue(k->pending, {name, type, std::vector<BYTE>(data, data + dataSize)});
@@ -635,7 +661,7 @@ LSTATUS WINAPI RegCloseKey(HKEY key) {
     if (k->pending.empty()) return ERROR_SUCCESS;
     // The values set through the key, all in one change of the store.
     LSTATUS status = withStore(k->path, false, [&](Store& store, bool& write) {
-        Section* section = byName(store, k->path[3]);
+        Section* section = sectionOf(store, *k, true);
         if (!section) return ERROR_KEY_DELETED;
         for (const Value& value : k->pending) putValue(section->values, value);
         write = true;

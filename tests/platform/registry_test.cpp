@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -35,6 +36,12 @@ void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
 }
+
+constexpr const char* kValidStore =
+    "; kept\n\n[HKEY_CURRENT_USER\\Software\\Kestrane\\ZarvoAddress]\n\n"
+    "[HKEY_CURRENT_USER\\Software\\Kestrane\\ZarvoAddress\\Settings]\n\"Options\"=dword:02300fe3\n\"LastConversion\"=\"808000\"\n";
+constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms kReadOnlyDirectory = fs::perms::owner_read | fs::perms::owner_exec;
 
 class RegistryTest : public ::testing::Test {
 protected:
@@ -206,75 +213,261 @@ TEST_F(RegistryTest, readingFollowsTheRegistrysSizeRules) {
     RegCloseKey(readOnly);
 }
 
-// Damaged stores: opening fails, and nothing the program then does writes over what is there.
-TEST_F(RegistryTest, aStoreThatCannotBeReadOrWrittenIsNeverWrittenOver) {
-    const std::string valid =
-        "; kept\n\n[HKEY_CURRENT_USER\\Software\\Kestrane\\ZarvoAddress]\n\n"
-        "[HKEY_CURRENT_USER\\Software\\Kestrane\\ZarvoAddress\\Settings]\n\"Options\"=dword:02300fe3\n\"LastConversion\"=\"808000\"\n";
+// A store that does not read as one: kept beside it as it was, and the key starts empty and is saved again.
+TEST_F(RegistryTest, aDamagedStoreIsKeptAsideAndItsKeyStartsAfresh) {
+    const std::string valid = kValidStore;
     struct Case {
         const char* what;
-        std::function<void(const fs::path& file)> damage;
-        LSTATUS status;
-        bool readable;  // opening to read alone works
+        std::string content;
     };
     const Case cases[] = {
-        {"garbage", [](const fs::path& f) { writeFile(f, "this is no registry\n"); }, ERROR_BADDB, false},
-        {"cut short in a line", [&](const fs::path& f) { writeFile(f, valid.substr(0, valid.size() - 5)); }, ERROR_BADDB, false},
-        {"cut short in a number",
-         [&](const fs::path& f) { writeFile(f, valid.substr(0, valid.find("02300fe3") + 4) + "\n"); }, ERROR_BADDB, false},
-        {"empty", [](const fs::path& f) { writeFile(f, ""); }, ERROR_BADDB, false},
-        {"binary", [](const fs::path& f) { writeFile(f, std::string("\0\x01\x02\n", 4)); }, ERROR_BADDB, false},
-        {"another key's sections",
-         [](const fs::path& f) { writeFile(f, "[HKEY_CURRENT_USER\\Software\\Other\\Program]\n"); }, ERROR_BADDB, false},
-        {"a value twice",
-         [&](const fs::path& f) { writeFile(f, valid + "\"options\"=dword:00000000\n"); }, ERROR_BADDB, false},
-        {"unreadable", [](const fs::path& f) { fs::permissions(f, fs::perms::none); }, ERROR_ACCESS_DENIED, false},
-        {"a directory in its place", [](const fs::path& f) { fs::remove(f); fs::create_directory(f); }, ERROR_ACCESS_DENIED, false},
-        {"read-only file", [](const fs::path& f) { fs::permissions(f, fs::perms::owner_read); }, ERROR_ACCESS_DENIED, true},
-        {"read-only directory",
-         [](const fs::path& f) { fs::permissions(f.parent_path(), fs::perms::owner_read | fs::perms::owner_exec); }, ERROR_ACCESS_DENIED, true},
+        {"garbage", "this is no registry\n"},
+        {"cut short in a line", valid.substr(0, valid.size() - 5)},
+        {"cut short in a number", valid.substr(0, valid.find("02300fe3") + 4) + "\n"},
+        {"a bad value", valid + "\"X\"=dword:1234567z\n"},
+        {"empty", ""},
+        {"binary", std::string("\0\x01\x02\n", 4)},
+        {"another key's sections", "[HKEY_CURRENT_USER\\Software\\Other\\Program]\n"},
+        {"a value twice", valid + "\"options\"=dword:00000000\n"},
+        {"a byte-order mark on garbage", "\xEF\xBB\xBFthis is no registry\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
         fs::create_directories(storeFile().parent_path());
-        writeFile(storeFile(), valid);
-        HKEY before = settings();  // a handle from before the damage
-        c.damage(storeFile());
-        std::string damaged = fs::is_regular_file(storeFile()) ? readFile(storeFile()) : std::string();
+        writeFile(storeFile(), c.content);
+        testing::internal::CaptureStderr();
+        HKEY key = nullptr;
+        ASSERT_EQ(openSettings(&key), ERROR_SUCCESS);
+        std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find(storeFile().string() + ".damaged"), std::string::npos) << told;
+        EXPECT_EQ(readFile(storeFile().string() + ".damaged"), c.content);
+        DWORD size = 4;
+        BYTE read[4];
+        EXPECT_EQ(RegQueryValueExA(key, "Options", nullptr, nullptr, read, &size), ERROR_FILE_NOT_FOUND);
+        const BYTE number[4] = {1, 0, 0, 0};
+        EXPECT_EQ(RegSetValueExA(key, "Options", 0, REG_DWORD, number, 4), ERROR_SUCCESS);
+        EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+        EXPECT_NE(readFile(storeFile()).find("\"Options\"=dword:00000001\n"), std::string::npos);
+        EXPECT_EQ(leftovers(), (std::vector<std::string>{"ZarvoAddress.conf.damaged"}));
+    }
+}
 
+TEST_F(RegistryTest, aStoreDamagedAgainIsKeptBesideTheEarlierOnesWithoutOverwritingThem) {
+    fs::create_directories(storeFile().parent_path());
+    for (const char* garbage : {"first\n", "second\n", "third\n"}) {
+        writeFile(storeFile(), garbage);
+        test::reset();
+        testing::internal::CaptureStderr();
+        RegCloseKey(settings());
+        testing::internal::GetCapturedStderr();
+    }
+    std::vector<std::string> kept = leftovers();
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"ZarvoAddress.conf.damaged", "ZarvoAddress.conf.damaged.1", "ZarvoAddress.conf.damaged.2"}));
+    EXPECT_EQ(readFile(storeFile().string() + ".damaged"), "first\n");
+    EXPECT_EQ(readFile(storeFile().string() + ".damaged.2"), "third\n");
+}
+
+// As an editor may leave it: a byte-order mark, CRLF line ends, a value in the program key itself.
+TEST_F(RegistryTest, aStoreEditedByHandIsReadAndWhatItHoldsIsKept) {
+    std::string edited = "\xEF\xBB\xBF" + std::string(kValidStore);
+    edited.insert(edited.find("]\n") + 1, "\n\"Edited\"=dword:00000001");
+    for (std::size_t at = 0; (at = edited.find('\n', at)) != std::string::npos; at += 2) edited.insert(at, "\r");
+    fs::create_directories(storeFile().parent_path());
+    writeFile(storeFile(), edited);
+    HKEY key = settings();
+    DWORD options = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExA(key, "Options", nullptr, nullptr, reinterpret_cast<BYTE*>(&options), &size), ERROR_SUCCESS);
+    EXPECT_EQ(options, 0x02300FE3u);
+    const BYTE number[4] = {7, 0, 0, 0};
+    ASSERT_EQ(RegSetValueExA(key, "X", 0, REG_DWORD, number, 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    std::string text = readFile(storeFile());
+    EXPECT_NE(text.find("ZarvoAddress]\n\"Edited\"=dword:00000001\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"X\"=dword:00000007\n"), std::string::npos) << text;
+    EXPECT_TRUE(leftovers().empty());
+}
+
+// A store that can be read but not written gives keys that read and refuse to write, as read-only keys do.
+TEST_F(RegistryTest, aReadOnlyStoreIsReadAndItsWritesAreRefused) {
+    struct Case {
+        const char* what;
+        std::function<void()> protect;
+    };
+    const Case cases[] = {
+        {"a file of mode 0444", [this] { fs::permissions(storeFile(), kReadOnly); }},
+        {"a read-only directory", [this] { fs::permissions(storeFile().parent_path(), kReadOnlyDirectory); }},
+        {"a read-only config home", [this] {
+             fs::permissions(storeFile().parent_path(), kReadOnlyDirectory);
+             fs::permissions(config_, kReadOnlyDirectory);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        fs::create_directories(storeFile().parent_path());
+        writeFile(storeFile(), kValidStore);
+        c.protect();
+        testing::internal::CaptureStderr();
+        for (int run = 0; run < 2; ++run) {
+            test::reset();
+            HKEY key = settings();  // full access asked for, as the program asks
+            DWORD options = 0, size = 4;
+            EXPECT_EQ(RegQueryValueExA(key, "Options", nullptr, nullptr, reinterpret_cast<BYTE*>(&options), &size), ERROR_SUCCESS);
+            EXPECT_EQ(options, 0x02300FE3u);
+            const BYTE number[4] = {1, 0, 0, 0};
+            EXPECT_EQ(RegSetValueExA(key, "Options", 0, REG_DWORD, number, 4), ERROR_ACCESS_DENIED);
+            EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+        }
+        std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;  // said once
+        EXPECT_NE(told.find("read-only"), std::string::npos) << told;
+        EXPECT_EQ(readFile(storeFile()), kValidStore);
+        EXPECT_TRUE(leftovers().empty());
+    }
+}
+
+// What cannot be read, or is damaged where nothing can be kept aside, is left as it is.
+TEST_F(RegistryTest, aStoreThatCannotBeReadOrSetAsideIsLeftAlone) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& file)> damage;
+        LSTATUS status;
+    };
+    const Case cases[] = {
+        {"unreadable", [](const fs::path& f) { fs::permissions(f, fs::perms::none); }, ERROR_ACCESS_DENIED},
+        {"a directory in its place",
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_directory(f);
+         },
+         ERROR_ACCESS_DENIED},
+        {"damaged in a read-only directory",
+         [](const fs::path& f) {
+             writeFile(f, "garbage\n");
+             fs::permissions(f.parent_path(), kReadOnlyDirectory);
+         },
+         ERROR_BADDB},
+        {"damaged and read-only",
+         [](const fs::path& f) {
+             writeFile(f, "garbage\n");
+             fs::permissions(f, kReadOnly);
+         },
+         ERROR_BADDB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        fs::create_directories(storeFile().parent_path());
+        writeFile(storeFile(), kValidStore);
+        c.damage(storeFile());
+        std::string before = fs::is_regular_file(storeFile()) ? readFile(storeFile()) : std::string();
+        testing::internal::CaptureStderr();
         HKEY key = nullptr;
         EXPECT_EQ(openSettings(&key), c.status);
         EXPECT_EQ(key, nullptr);
-        const BYTE number[4] = {1, 0, 0, 0};
-        EXPECT_NE(RegSetValueExA(before, "Options", 0, REG_DWORD, number, 4), ERROR_SUCCESS);
-        DWORD size = 4;
-        BYTE read[4];
-        LSTATUS query = RegQueryValueExA(before, "Options", nullptr, nullptr, read, &size);
-        EXPECT_EQ(query == ERROR_SUCCESS, c.readable);
-        RegCloseKey(before);
-        HKEY reader = nullptr;
-        EXPECT_EQ(openSettings(&reader, KEY_READ) == ERROR_SUCCESS, c.readable);
-        RegCloseKey(reader);
-
+        EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
         if (fs::is_regular_file(storeFile())) {
-            EXPECT_EQ(readFile(storeFile()), damaged);
-        } else {
-            EXPECT_TRUE(fs::is_directory(storeFile()));
+            EXPECT_EQ(readFile(storeFile()), before);
         }
         EXPECT_TRUE(leftovers().empty());
     }
 }
 
-TEST_F(RegistryTest, anUnwritableConfigDirectoryDeniesFullAccessToSoftware) {
+TEST_F(RegistryTest, anUnwritableConfigDirectoryGivesSoftwareButNoNewKeys) {
     fs::create_directories(config_);
-    fs::permissions(config_, fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(config_, kReadOnlyDirectory);
     HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_ALL_ACCESS, &key), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    HKEY vendor = nullptr;
+    char emptyClass[] = "";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RegCreateKeyExA(key, "Kestrane", 0, emptyClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &vendor, nullptr),
+              ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
     RegCloseKey(key);
     EXPECT_FALSE(fs::exists(config_ / "Kestrane"));
+}
+
+// Saving writes a new file of its own and renames it over the store: nothing that stands at a temporary name is
+// written through or stops the save, and the new file keeps what the old one was.
+TEST_F(RegistryTest, aSaveReplacesTheStoreWithANewFileThatKeepsItsModeAndOwner) {
+    RegCloseKey(settings());
+    fs::path other = root_ / "other-file";
+    writeFile(other, "not the store\n");
+    fs::create_hard_link(other, storeFile().parent_path() / ".ZarvoAddress.conf.tmp");
+    fs::create_symlink(root_ / "nowhere", storeFile().parent_path() / ".ZarvoAddress.conf.XXXXXX");
+    fs::permissions(storeFile(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(storeFile().c_str(), 4321, 4322), 0);  // another user's, where the test may make one
+    }
+    struct stat before;
+    ASSERT_EQ(stat(storeFile().c_str(), &before), 0);
+
+    HKEY key = settings();
+    const BYTE number[4] = {7, 0, 0, 0};
+    ASSERT_EQ(RegSetValueExA(key, "Options", 0, REG_DWORD, number, 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    struct stat after;
+    ASSERT_EQ(stat(storeFile().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not written in place
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_NE(readFile(storeFile()).find("\"Options\"=dword:00000007\n"), std::string::npos);
+    EXPECT_EQ(readFile(other), "not the store\n");
+    EXPECT_TRUE(leftovers().empty());  // what stood at the temporary names is gone with the save
+}
+
+TEST_F(RegistryTest, aStoreOwnedByAnotherUserIsLeftAloneByOneWhoCannotKeepItsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to make a store of another user's";
+    RegCloseKey(settings());
+    for (const fs::path& open : {root_, config_, storeFile().parent_path(), storeFile()}) fs::permissions(open, fs::perms::all);
+    ASSERT_EQ(chown(storeFile().c_str(), 4321, 4321), 0);
+    std::string before = readFile(storeFile());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another user, who may write the file and its directory but cannot give a new file its owner.
+        if (setgid(4400) != 0 || setuid(4400) != 0) _exit(2);
+        test::reset();
+        HKEY key = nullptr;
+        if (openSettings(&key) != ERROR_SUCCESS) _exit(3);
+        const BYTE number[4] = {7, 0, 0, 0};
+        if (RegSetValueExA(key, "Options", 0, REG_DWORD, number, 4) != ERROR_SUCCESS) _exit(4);
+        _exit(RegCloseKey(key) == ERROR_SUCCESS ? 5 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    struct stat after;
+    ASSERT_EQ(stat(storeFile().c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, 4321u);
+    EXPECT_EQ(readFile(storeFile()), before);
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(RegistryTest, aStoreThatIsASymbolicLinkIsReadAndWrittenWhereItPoints) {
+    fs::path dotfiles = root_ / "dotfiles with spaces and \xC3\xBC";
+    fs::create_directories(dotfiles);
+    fs::create_directories(storeFile().parent_path());
+    writeFile(dotfiles / "zarvo.conf", kValidStore);
+    fs::create_symlink(dotfiles / "zarvo.conf", storeFile());
+    HKEY key = settings();
+    DWORD options = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExA(key, "Options", nullptr, nullptr, reinterpret_cast<BYTE*>(&options), &size), ERROR_SUCCESS);
+    EXPECT_EQ(options, 0x02300FE3u);
+    const BYTE number[4] = {7, 0, 0, 0};
+    ASSERT_EQ(RegSetValueExA(key, "Options", 0, REG_DWORD, number, 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_TRUE(fs::is_symlink(storeFile()));
+    EXPECT_NE(readFile(dotfiles / "zarvo.conf").find("\"Options\"=dword:00000007\n"), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), fs::directory_iterator()), 1);
+    EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(RegistryTest, twoInstancesWritingAtOnceKeepEveryValueAndAWholeFile) {
@@ -347,52 +540,59 @@ TEST_F(RegistryTest, theConfigDirectoryFollowsTheBaseDirectoryRules) {
 
 // ---- The program's settings on this store ----
 
-TEST_F(RegistryTest, theProgramsSettingsSurviveARunAndADamagedStoreGivesTheStartUpValues) {
+bool sameSettings(const ConversionState& a, const ConversionState& b) {
+    return a.mapType == b.mapType && a.layoutMode == b.layoutMode && a.copierHeader == b.copierHeader && a.windowX == b.windowX &&
+           a.windowY == b.windowY && std::strcmp(a.lastConversionText, b.lastConversionText) == 0;
+}
+
+// The program loads and saves as it always does; what the store can do decides what is kept.
+TEST_F(RegistryTest, theProgramsSettingsSurviveARunAndLoadWhateverStateTheStoreIsIn) {
     ConversionState saved;
     saved.mapType = HiRom;
     saved.layoutMode = SmallMode;
     saved.windowX = 100;
     saved.windowY = 80;
     std::strcpy(saved.lastConversionText, "C08000");
-    ConversionState fresh;
-    EXPECT_TRUE(loadSettings(fresh));  // the first run creates the store
-    EXPECT_TRUE(fs::is_regular_file(storeFile()));
-    EXPECT_TRUE(saveSettings(saved));
-    test::reset();
-    ConversionState loaded;
-    EXPECT_TRUE(loadSettings(loaded));
-    EXPECT_EQ(loaded.mapType, HiRom);
-    EXPECT_EQ(loaded.layoutMode, SmallMode);
-    EXPECT_EQ(loaded.windowX, 100);
-    EXPECT_EQ(loaded.windowY, 80);
-    EXPECT_STREQ(loaded.lastConversionText, "C08000");
-
-    for (const std::function<void()>& damage : std::vector<std::function<void()>>{
-             [&] { writeFile(storeFile(), readFile(storeFile()).substr(0, 40)); },
-             [&] { fs::permissions(storeFile(), fs::perms::none); },
-             [&] { fs::permissions(storeFile(), fs::perms::owner_read); },
-         }) {
-        damage();
-        std::error_code ignored;
+    const ConversionState startUp;
+    ConversionState later = saved;
+    later.mapType = ExHiRom;
+    struct Case {
+        const char* what;
+        std::function<void()> fault;
+        bool loads;
+        const ConversionState& loaded;  // what the next start finds
+        bool saves;  // the save at exit changes the store
+        bool told;  // the stand-in says what went wrong
+    };
+    const Case cases[] = {
+        {"no fault", [] {}, true, saved, true, false},
+        {"damaged", [this] { writeFile(storeFile(), readFile(storeFile()).substr(0, 40)); }, true, startUp, true, true},
+        {"unreadable", [this] { fs::permissions(storeFile(), fs::perms::none); }, false, startUp, false, true},
+        {"read-only", [this] { fs::permissions(storeFile(), fs::perms::owner_read); }, true, saved, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ConversionState fresh;
+        ASSERT_TRUE(loadSettings(fresh));  // the first run creates the store
+        ASSERT_TRUE(saveSettings(saved));
+        c.fault();
         std::string before = readFile(storeFile());
         test::reset();
+        testing::internal::CaptureStderr();
         ConversionState state;
-        EXPECT_FALSE(loadSettings(state));
-        const ConversionState startUp;
-        EXPECT_EQ(state.mapType, startUp.mapType);
-        EXPECT_EQ(state.layoutMode, startUp.layoutMode);
-        EXPECT_EQ(state.copierHeader, startUp.copierHeader);
-        EXPECT_EQ(state.windowX, -1);
-        EXPECT_STREQ(state.lastConversionText, "");
-        EXPECT_FALSE(saveSettings(saved));
-        EXPECT_EQ(readFile(storeFile()), before);
-        fs::permissions(storeFile(), fs::perms::owner_read | fs::perms::owner_write, ignored);
-        writeFile(storeFile(), "");
-        fs::remove(storeFile());
+        EXPECT_EQ(loadSettings(state), c.loads);
+        EXPECT_TRUE(sameSettings(state, c.loaded));
+        saveSettings(later);
+        std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(!told.empty(), c.told) << told;
+        EXPECT_EQ(readFile(storeFile()) != before, c.saves);
         test::reset();
+        fs::permissions(storeFile(), fs::perms::owner_read | fs::perms::owner_write);
         ConversionState again;
         ASSERT_TRUE(loadSettings(again));
-        ASSERT_TRUE(saveSettings(saved));
+        EXPECT_TRUE(sameSettings(again, c.saves ? later : saved));
     }
 }
 
