@@ -37,7 +37,7 @@ rc::DialogTemplate messageBoxTemplate(const std::string& text, const std::string
     box.cx = std::max(longest * 4 + 24, 100);
     box.cy = lines * 8 + 44;
     auto control = [&box](std::string label, int id, const char* className, DWORD style, int x, int y, int cx, int cy) {
-        box.controls.push_back({std::move(label), id, className, WS_CHILD | WS_VISIBLE | style, 0, x, y, cx, cy});
+        box.controls.push_back({std::move(label), id, className, static_cast<DWORD>(WS_CHILD | WS_VISIBLE | style), 0, x, y, cx, cy});
     };
     if (flags & MB_ICONMASK) control("", 20, "STATIC", SS_ICON, 8, 8, 21, 20);
     control(text, 0xFFFF, "STATIC", SS_LEFT | SS_NOPREFIX, 12, 10, box.cx - 24, lines * 8);

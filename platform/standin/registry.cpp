@@ -1,7 +1,6 @@
 // The registry calls of ADVAPI32, kept in the per-user configuration directory (layout in registry.h).
 #include "registry.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -9,10 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -222,18 +222,7 @@ std::string formatStore(const Store& store, const std::string& vendor, const std
 
 // ---- Files and directories ----
 
-LSTATUS errorFor(int error) {
-    switch (error) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ENOTDIR:
-    case ELOOP: return ERROR_ACCESS_DENIED;
-    default: return ERROR_CANTWRITE;
-    }
-}
+namespace fs = std::filesystem;
 
 // The permission bits count even for root, as a key's access rights count for an administrator.
 bool permits(const std::string& path, int mode) {
@@ -243,100 +232,62 @@ bool permits(const std::string& path, int mode) {
 }
 
 bool exists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(path, ignored));
 }
 
 std::string directoryOf(const std::string& file) { return file.substr(0, file.find_last_of('/')); }
 
 // A store can be written when its directory can, and the file, if there is one.
-bool writable(const std::string& file) {
-    return permits(directoryOf(file), W_OK | X_OK) && (!exists(file) || permits(file, W_OK));
-}
+bool writable(const std::string& file) { return permits(directoryOf(file), W_OK | X_OK) && (!exists(file) || permits(file, W_OK)); }
 
-// A directory can be made when the nearest one that exists above it can be written.
-bool creatable(std::string dir) {
-    while (!dir.empty() && !exists(dir)) dir = directoryOf(dir);
-    return !dir.empty() && permits(dir, W_OK | X_OK);
-}
-
-// The entries of dir, and the one whose name matches, ignoring case as the registry does; the exact spelling wins.
-std::vector<std::string> entries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* listing = opendir(dir.c_str())) {
-        while (dirent* entry = readdir(listing)) names.push_back(entry->d_name);
-        closedir(listing);
-    }
-    return names;
-}
-
+// The entry of dir whose name matches, ignoring case as the registry does; the exact spelling wins.
 std::optional<std::string> findEntry(const std::string& dir, const std::string& name) {
     if (exists(dir + "/" + name)) return name;
-    for (const std::string& entry : entries(dir)) {
-        if (equalNoCase(entry, name)) return entry;
+    std::error_code ignored;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir, ignored)) {
+        if (equalNoCase(entry.path().filename().string(), name)) return entry.path().filename().string();
     }
     return std::nullopt;
 }
 
-bool makeDirectories(const std::string& path) {
-    if (path.empty() || isDirectory(path)) return true;
-    std::size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeDirectories(path.substr(0, slash))) return false;
-    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+// Makes dir and the directories above it that are missing, each private to the user as their other settings are;
+// nothing where the nearest directory that exists cannot be written.
+bool makeDirectory(const std::string& dir) {
+    if (exists(dir)) return true;
+    std::string above = directoryOf(dir);
+    bool room = exists(above) ? permits(above, W_OK | X_OK) : !above.empty() && makeDirectory(above);
+    return room && (mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST);
 }
 
 // A store behind a symbolic link (a dotfile kept elsewhere) is read and written where the link points.
 std::string resolveLink(const std::string& file) {
-    struct stat info;
-    char resolved[PATH_MAX];
-    if (lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) || !realpath(file.c_str(), resolved)) return file;
-    return resolved;
-}
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t put = write(fd, data, size);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-// Reads the file to its end, or until more than limit bytes came; hands each piece to take. False on a failure.
-bool readAll(int fd, std::size_t limit, const std::function<bool(const char*, std::size_t)>& take) {
-    char buffer[4096];
-    for (std::size_t total = 0; total <= limit;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return got == 0;
-        total += static_cast<std::size_t>(got);
-        if (!take(buffer, static_cast<std::size_t>(got))) return false;
-    }
-    return true;
+    std::error_code error;
+    std::string target = fs::is_symlink(fs::symlink_status(file, error)) ? fs::canonical(file, error).string() : file;
+    return error ? file : target;
 }
 
 // Reads a store file; FILE_NOT_FOUND when there is none, BADDB when it is not a store.
 LSTATUS readStore(const std::string& file, const std::string& vendor, const std::string& program, Store& store) {
-    struct stat info;
-    if (stat(file.c_str(), &info) != 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
-    int fd = S_ISREG(info.st_mode) && permits(file, R_OK) ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    if (fd < 0) return ERROR_ACCESS_DENIED;
-    std::string content;
-    bool read = readAll(fd, kMaxStoreBytes, [&](const char* data, std::size_t size) {
-        content.append(data, size);
-        return true;
-    });
-    close(fd);
-    if (!read) return ERROR_ACCESS_DENIED;
+    std::error_code error;
+    fs::file_status status = fs::status(file, error);
+    if (!fs::exists(status)) return error && error != std::errc::no_such_file_or_directory ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+    std::ifstream in(file, std::ios::binary);
+    if (!fs::is_regular_file(status) || !permits(file, R_OK) || !in) return ERROR_ACCESS_DENIED;
+    std::string content(kMaxStoreBytes + 1, '\0');
+    content.resize(static_cast<std::size_t>(in.read(content.data(), static_cast<std::streamsize>(content.size())).gcount()));
+    if (in.bad()) return ERROR_ACCESS_DENIED;
     store.clear();
     return content.size() <= kMaxStoreBytes && parseStore(content, vendor, program, store) ? ERROR_SUCCESS : ERROR_BADDB;
+}
+
+bool writeAll(int fd, const std::string& content) {
+    for (std::size_t done = 0; done < content.size();) {
+        ssize_t put = write(fd, content.data() + done, content.size() - done);
+        if (put <= 0 && errno != EINTR) return false;
+        done += put > 0 ? static_cast<std::size_t>(put) : 0;
+    }
+    return true;
 }
 
 // Replaces file with content through a new file of a name of its own beside it, renamed over it, so that a reader
@@ -345,19 +296,20 @@ LSTATUS readStore(const std::string& file, const std::string& vendor, const std:
 LSTATUS writeAtomically(const std::string& file, const std::string& content) {
     std::string dir = directoryOf(file), prefix = "." + file.substr(dir.size() + 1) + ".";
     // Under the directory lock no one else is writing: what stands at our temporary names is left over from a crash.
-    for (const std::string& entry : entries(dir)) {
-        if (entry.rfind(prefix, 0) == 0) unlink((dir + "/" + entry).c_str());
+    std::error_code ignored;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir, ignored)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) fs::remove(entry.path(), ignored);
     }
     std::string temporary = dir + "/" + prefix + "XXXXXX";
     int fd = mkostemp(temporary.data(), O_CLOEXEC | O_NOFOLLOW);  // O_CREAT | O_EXCL, mode 0600
-    if (fd < 0) return errorFor(errno);
+    if (fd < 0) return ERROR_ACCESS_DENIED;
     struct stat old;
     bool ok = true;
     if (stat(file.c_str(), &old) == 0) {
         ok = fchmod(fd, old.st_mode & 07777) == 0;
         if (old.st_uid != geteuid() || old.st_gid != getegid()) ok = ok && fchown(fd, old.st_uid, old.st_gid) == 0;
     }
-    ok = ok && writeAll(fd, content.data(), content.size()) && fsync(fd) == 0;
+    ok = ok && writeAll(fd, content) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (!ok || rename(temporary.c_str(), file.c_str()) != 0) {
         unlink(temporary.c_str());
@@ -372,21 +324,13 @@ LSTATUS writeAtomically(const std::string& file, const std::string& content) {
 
 // Copies a damaged store to <store>.damaged, or .damaged.1, .damaged.2 and so on: never over an earlier one.
 std::optional<std::string> keepAside(const std::string& store, const std::string& file) {
-    int in = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return std::nullopt;
-    std::optional<std::string> kept;
-    for (int n = 0; n < 1000 && !kept; ++n) {
+    for (int n = 0; n < 1000; ++n) {
         std::string name = store + ".damaged" + (n ? "." + std::to_string(n) : "");
-        int out = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (out < 0 && errno == EEXIST) continue;
-        if (out < 0) break;
-        bool copied = readAll(in, SIZE_MAX - 1, [out](const char* data, std::size_t size) { return writeAll(out, data, size); });
-        if (close(out) == 0 && copied) kept = name;
-        else unlink(name.c_str());
-        break;
+        std::error_code error;
+        if (fs::copy_file(file, name, fs::copy_options::none, error)) return name;
+        if (error != std::errc::file_exists) return std::nullopt;
     }
-    close(in);
-    return kept;
+    return std::nullopt;
 }
 
 // ---- Keys ----
@@ -435,7 +379,7 @@ LSTATUS startAfresh(const std::string& store, const std::string& file, const std
 LSTATUS withStore(const std::vector<std::string>& path, bool create, const std::function<LSTATUS(Store&, bool& write)>& use) {
     std::string store = storePathOf(path), file = resolveLink(store);
     int lockFd = open(directoryOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lockFd < 0) return errorFor(errno);
+    if (lockFd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
     while (flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
     }
     Store content;
@@ -472,7 +416,7 @@ LSTATUS openChild(const std::vector<std::string>& parent, const std::string& nam
     case 1:
         if (std::optional<std::string> entry = findEntry(config, name)) actual = *entry;
         else return ERROR_FILE_NOT_FOUND;
-        return isDirectory(config + "/" + actual) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+        return fs::is_directory(config + "/" + actual) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
     case 2:
         if (std::optional<std::string> entry = findEntry(config + "/" + parent[1], name + kStoreSuffix)) actual = entry->substr(0, entry->size() - std::strlen(kStoreSuffix));
         else return ERROR_FILE_NOT_FOUND;
@@ -495,10 +439,7 @@ LSTATUS createChild(const std::vector<std::string>& parent, const std::string& n
     std::vector<std::string> path = parent;
     path.push_back(name);
     LSTATUS status = ERROR_ACCESS_DENIED;  // below HKEY_CURRENT_USER only Software is kept, and one level below a program
-    if (parent.size() == 1) {
-        bool made = creatable(config + "/" + name) && makeDirectories(config) && (mkdir((config + "/" + name).c_str(), 0700) == 0 || errno == EEXIST);
-        status = made ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
-    }
+    if (parent.size() == 1) status = makeDirectory(config + "/" + name) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
     if (parent.size() == 2) status = withStore(path, true, [](Store&, bool&) { return ERROR_SUCCESS; });
     if (parent.size() == 3) {
         status = withStore(parent, false, [&](Store& store, bool& write) {
