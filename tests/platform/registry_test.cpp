@@ -91,6 +91,17 @@ protected:
         return key;
     }
 
+    // Reads "Options" of the valid store through the key, and sets a number of one byte there.
+    void readOptionsAndSet(const char* name, BYTE value) {
+        HKEY key = settings();
+        DWORD options = 0, size = 4;
+        EXPECT_EQ(RegQueryValueExA(key, "Options", nullptr, nullptr, reinterpret_cast<BYTE*>(&options), &size), ERROR_SUCCESS);
+        EXPECT_EQ(options, 0x02300FE3u);
+        const BYTE number[4] = {value, 0, 0, 0};
+        EXPECT_EQ(RegSetValueExA(key, name, 0, REG_DWORD, number, 4), ERROR_SUCCESS);
+        EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    }
+
     std::vector<std::string> leftovers() const {
         std::vector<std::string> names;
         std::error_code ignored;
@@ -277,13 +288,7 @@ TEST_F(RegistryTest, aStoreEditedByHandIsReadAndWhatItHoldsIsKept) {
     for (std::size_t at = 0; (at = edited.find('\n', at)) != std::string::npos; at += 2) edited.insert(at, "\r");
     fs::create_directories(storeFile().parent_path());
     writeFile(storeFile(), edited);
-    HKEY key = settings();
-    DWORD options = 0, size = 4;
-    EXPECT_EQ(RegQueryValueExA(key, "Options", nullptr, nullptr, reinterpret_cast<BYTE*>(&options), &size), ERROR_SUCCESS);
-    EXPECT_EQ(options, 0x02300FE3u);
-    const BYTE number[4] = {7, 0, 0, 0};
-    ASSERT_EQ(RegSetValueExA(key, "X", 0, REG_DWORD, number, 4), ERROR_SUCCESS);
-    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    readOptionsAndSet("X", 7);
     std::string text = readFile(storeFile());
     EXPECT_NE(text.find("ZarvoAddress]\n\"Edited\"=dword:00000001\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\"X\"=dword:00000007\n"), std::string::npos) << text;
@@ -457,13 +462,7 @@ TEST_F(RegistryTest, aStoreThatIsASymbolicLinkIsReadAndWrittenWhereItPoints) {
     fs::create_directories(storeFile().parent_path());
     writeFile(dotfiles / "zarvo.conf", kValidStore);
     fs::create_symlink(dotfiles / "zarvo.conf", storeFile());
-    HKEY key = settings();
-    DWORD options = 0, size = 4;
-    EXPECT_EQ(RegQueryValueExA(key, "Options", nullptr, nullptr, reinterpret_cast<BYTE*>(&options), &size), ERROR_SUCCESS);
-    EXPECT_EQ(options, 0x02300FE3u);
-    const BYTE number[4] = {7, 0, 0, 0};
-    ASSERT_EQ(RegSetValueExA(key, "Options", 0, REG_DWORD, number, 4), ERROR_SUCCESS);
-    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    readOptionsAndSet("Options", 7);
     EXPECT_TRUE(fs::is_symlink(storeFile()));
     EXPECT_NE(readFile(dotfiles / "zarvo.conf").find("\"Options\"=dword:00000007\n"), std::string::npos);
     EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), fs::directory_iterator()), 1);
