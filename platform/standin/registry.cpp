@@ -272,13 +272,16 @@ LSTATUS readStore(const std::string& file, const std::string& vendor, const std:
     std::error_code error;
     fs::file_status status = fs::status(file, error);
     if (!fs::exists(status)) return error && error != std::errc::no_such_file_or_directory ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+    // Only a regular file is opened: opening a FIFO would wait for a writer that may never come.
+    if (!fs::is_regular_file(status) || !permits(file, R_OK)) return ERROR_ACCESS_DENIED;
     std::ifstream in(file, std::ios::binary);
-    if (!fs::is_regular_file(status) || !permits(file, R_OK) || !in) return ERROR_ACCESS_DENIED;
-    std::string content(kMaxStoreBytes + 1, '\0');
-    content.resize(static_cast<std::size_t>(in.read(content.data(), static_cast<std::streamsize>(content.size())).gcount()));
+    std::uintmax_t size = fs::file_size(file, error);
+    if (!in || error || size > kMaxStoreBytes) return in && !error ? ERROR_BADDB : ERROR_ACCESS_DENIED;
+    std::string content(size, '\0');
+    content.resize(static_cast<std::size_t>(in.read(content.data(), static_cast<std::streamsize>(size)).gcount()));
     if (in.bad()) return ERROR_ACCESS_DENIED;
     store.clear();
-    return content.size() <= kMaxStoreBytes && parseStore(content, vendor, program, store) ? ERROR_SUCCESS : ERROR_BADDB;
+    return parseStore(content, vendor, program, store) ? ERROR_SUCCESS : ERROR_BADDB;
 }
 
 bool writeAll(int fd, const std::string& content) {

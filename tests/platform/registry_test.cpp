@@ -350,6 +350,12 @@ TEST_F(RegistryTest, aStoreThatCannotBeReadOrSetAsideIsLeftAlone) {
              fs::create_directory(f);
          },
          ERROR_ACCESS_DENIED},
+        {"a FIFO in its place, which would wait for a writer",
+         [](const fs::path& f) {
+             fs::remove(f);
+             ASSERT_EQ(mkfifo(f.c_str(), 0600), 0);
+         },
+         ERROR_ACCESS_DENIED},
         {"damaged in a read-only directory",
          [](const fs::path& f) {
              writeFile(f, "garbage\n");
