@@ -250,8 +250,6 @@ public:
     bool openFileName(OPENFILENAMEA& request);
     // Why the last file dialog failed: 0 for a cancel (CommDlgExtendedError).
     DWORD commDlgError = 0;
-    // Why the last file dialog failed: 0 for a cancel (CommDlgExtendedError).
-    DWORD commDlgError = 0;
 
     // ---- Menus (menu.cpp) ----
     Menu* findMenu(HMENU handle);
