@@ -228,7 +228,9 @@ void Model::addControl(Window& dialog, const rc::ControlTemplate& c) {
     w.exStyle = c.exStyle;
     w.parent = dialog.handle;
     w.units = {c.x, c.y, c.x + c.cx, c.y + c.cy};
-    w.rect = mapDialogRect(dialog.handle, w.units);
+    // As Windows creates it: the corner and the size each turned into pixels on their own.
+    RECT corner = mapDialogRect(dialog.handle, {c.x, c.y, c.cx, c.cy});
+    w.rect = {corner.left, corner.top, corner.left + corner.right, corner.top + corner.bottom};
     w.text = c.text;
     if (w.kind == ControlKind::Edit) {
         w.state.emplace<EditState>();

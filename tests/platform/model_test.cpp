@@ -141,6 +141,14 @@ TEST_F(ModelTest, dialogsAreLaidOutInDialogUnitsOfTheirFontAndCentred) {
         EXPECT_EQ(left, right);
         EXPECT_EQ(left, bottom);
         EXPECT_GT(origin.y - outer.top, left);
+        if (c.id == 1000) {
+            // The corner and the size are each rounded on their own, as Windows does: the About button at
+            // 120, 28 and 70 by 14 units is 105 by 23 pixels, not the 22 that its rounded edges would give.
+            RECT about;
+            GetWindowRect(GetDlgItem(window, 6), &about);
+            EXPECT_EQ((std::vector<LONG>{about.left - origin.x, about.top - origin.y, about.right - about.left, about.bottom - about.top}),
+                      (std::vector<LONG>{180, 46, 105, 23}));
+        }
         DestroyWindow(window);
     }
 }
