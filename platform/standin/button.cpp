@@ -93,9 +93,4 @@ BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check) {
     return button != nullptr;
 }
 
-UINT WINAPI IsDlgButtonChecked(HWND dialog, int id) {
-    HWND button = Model::get().dialogItem(dialog, id);
-    return button ? static_cast<UINT>(Model::get().send(button, BM_GETCHECK, 0, 0)) : 0;
-}
-
 }  // extern "C"

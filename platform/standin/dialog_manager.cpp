@@ -182,8 +182,4 @@ extern "C" {
 
 BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) { return msg && Model::get().isDialogMessage(dialog, *msg); }
 
-HWND WINAPI GetFocus(void) { return Model::get().focus(); }
-
-HWND WINAPI SetFocus(HWND window) { return Model::get().setFocus(window); }
-
 }  // extern "C"

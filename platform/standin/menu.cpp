@@ -166,11 +166,6 @@ namespace {
 
 Model& model() { return Model::get(); }
 
-Menu* menuAt(HMENU menu, int position) {
-    Menu* m = model().findMenu(menu);
-    return m && position >= 0 && position < static_cast<int>(m->items.size()) ? m : nullptr;
-}
-
 }  // namespace
 
 extern "C" {
@@ -199,41 +194,6 @@ BOOL WINAPI SetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEM
     if (info->fMask & MIIM_STATE) target->state = info->fState & zarvo::standin::kStateBits;
     model().menuChanged(owner->handle);
     return TRUE;
-}
-
-UINT WINAPI GetMenuState(HMENU menu, UINT item, UINT flags) {
-    MenuItem* found = model().findMenuItem(menu, item, (flags & MF_BYPOSITION) != 0);
-    if (!found) return static_cast<UINT>(-1);
-    UINT state = found->state | (found->type == MFT_SEPARATOR ? MF_SEPARATOR : 0);
-    // A popup reports its item count in the high byte of the low word.
-    if (Menu* popup = model().findMenu(found->popup)) return static_cast<UINT>(popup->items.size()) << 8 | (state & 0xFF) | MF_POPUP;
-    return state;
-}
-
-HMENU WINAPI GetSubMenu(HMENU menu, int position) {
-    Menu* m = menuAt(menu, position);
-    return m ? m->items[position].popup : nullptr;
-}
-
-int WINAPI GetMenuItemCount(HMENU menu) {
-    Menu* m = model().findMenu(menu);
-    return m ? static_cast<int>(m->items.size()) : -1;
-}
-
-UINT WINAPI GetMenuItemID(HMENU menu, int position) {
-    Menu* m = menuAt(menu, position);
-    if (!m || m->items[position].popup) return static_cast<UINT>(-1);
-    return m->items[position].type == MFT_SEPARATOR ? 0 : m->items[position].id;
-}
-
-int WINAPI GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int bufferSize, UINT flags) {
-    MenuItem* found = model().findMenuItem(menu, item, (flags & MF_BYPOSITION) != 0);
-    if (!found) return 0;
-    if (!buffer || bufferSize <= 0) return static_cast<int>(found->text.size());
-    std::size_t count = std::min(found->text.size(), static_cast<std::size_t>(bufferSize) - 1);
-    std::memcpy(buffer, found->text.data(), count);
-    buffer[count] = '\0';
-    return static_cast<int>(count);
 }
 
 }  // extern "C"

@@ -123,10 +123,6 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND /*window*/, UINT /*filterMin*/, UINT /*f
     return FALSE;
 }
 
-BOOL WINAPI PeekMessageA(LPMSG msg, HWND /*window*/, UINT /*filterMin*/, UINT /*filterMax*/, UINT removeFlags) {
-    return msg && Model::get().retrieve(*msg, (removeFlags & PM_REMOVE) != 0, false) != Retrieved::Nothing;
-}
-
 BOOL WINAPI TranslateMessage(const MSG* msg) { return msg && Model::get().translate(*msg); }
 
 LRESULT WINAPI DispatchMessageA(const MSG* msg) { return msg ? Model::get().dispatch(*msg) : 0; }

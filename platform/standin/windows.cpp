@@ -511,36 +511,11 @@ BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int /*cx*/
 
 BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) { return rect && model().windowRect(window, *rect); }
 
-BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
-    Window* w = model().find(window);
-    if (!w || !rect) return FALSE;
-    SIZE size = w->topLevel() ? w->dialog().client : SIZE{w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-    *rect = {0, 0, size.cx, size.cy};
-    return TRUE;
-}
-
 BOOL WINAPI DestroyWindow(HWND window) { return model().destroyWindow(window); }
-
-BOOL WINAPI IsWindow(HWND window) { return model().find(window) != nullptr; }
 
 BOOL WINAPI IsWindowVisible(HWND window) { return model().isVisible(window); }
 
-BOOL WINAPI IsWindowEnabled(HWND window) { return model().isEnabled(window); }
-
-BOOL WINAPI EnableWindow(HWND window, BOOL enable) { return model().enableWindow(window, enable != FALSE); }
-
 HWND WINAPI GetDlgItem(HWND dialog, int id) { return model().dialogItem(dialog, id); }
-
-int WINAPI GetDlgCtrlID(HWND control) {
-    Window* w = model().find(control);
-    return w && !w->topLevel() ? w->id : 0;
-}
-
-HWND WINAPI GetParent(HWND window) {
-    Window* w = model().find(window);
-    if (!w) return nullptr;
-    return w->topLevel() ? ((w->style & WS_POPUP) ? w->owner : nullptr) : w->parent;
-}
 
 int WINAPI GetWindowTextA(HWND window, LPSTR buffer, int bufferSize) {
     if (!buffer || bufferSize <= 0) return 0;
@@ -561,12 +536,6 @@ UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int bufferSize) {
 }
 
 BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text) { return SetWindowTextA(model().dialogItem(dialog, id), text); }
-
-LONG WINAPI GetWindowLongA(HWND window, int index) {
-    Window* w = model().find(window);
-    if (!w) return 0;
-    return static_cast<LONG>(index == GWL_STYLE ? w->style : index == GWL_EXSTYLE ? w->exStyle : 0);
-}
 
 int WINAPI GetSystemMetrics(int index) { return model().systemMetric(index); }
 
