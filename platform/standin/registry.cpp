@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "text.h"
@@ -40,7 +43,7 @@ void tell(const std::string& message) {
     if (told.insert(message).second) std::fprintf(stderr, "zarvo-address: %s\n", message.c_str());
 }
 
-// ---- The store file: the program key's subkeys and their values ----
+// ---- The store file: the program key and its subkeys, with their values ----
 
 struct Value {
     std::string name;
@@ -57,10 +60,8 @@ using Store = std::vector<Section>;
 
 template <typename T>
 T* byName(std::vector<T>& items, const std::string& name) {
-    for (T& item : items) {
-        if (equalNoCase(item.name, name)) return &item;
-    }
-    return nullptr;
+    auto found = std::find_if(items.begin(), items.end(), [&](const T& item) { return equalNoCase(item.name, name); });
+    return found == items.end() ? nullptr : &*found;
 }
 
 void putValue(std::vector<Value>& values, const Value& value) {
@@ -68,11 +69,8 @@ void putValue(std::vector<Value>& values, const Value& value) {
     else values.push_back(value);
 }
 
-bool printable(const std::string& text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
-    }
-    return true;
+bool printable(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
 std::string quote(const std::string& text) {
@@ -81,102 +79,89 @@ std::string quote(const std::string& text) {
     return result + "\"";
 }
 
-// Reads "..." at text[pos]; false when it is not a well-formed quoted string.
-bool unquote(const std::string& text, std::size_t& pos, std::string& out) {
-    if (pos >= text.size() || text[pos] != '"') return false;
-    out.clear();
-    for (++pos; pos < text.size() && printable(text.substr(pos, 1)); ++pos) {
-        if (text[pos] == '"') {
-            ++pos;
+// Takes "..." from the front of text, with \\ and \" its only escapes; false when it is not there whole.
+bool unquote(std::string_view& text, std::string& out) {
+    if (text.empty() || text[0] != '"') return false;
+    for (std::size_t at = 1; at < text.size() && printable(text.substr(at, 1)); ++at) {
+        if (text[at] == '"') {
+            text.remove_prefix(at + 1);
             return true;
         }
-        if (text[pos] == '\\' && (++pos >= text.size() || (text[pos] != '\\' && text[pos] != '"'))) return false;
-        out += text[pos];
+        if (text[at] == '\\' && (++at == text.size() || (text[at] != '\\' && text[at] != '"'))) return false;
+        out += text[at];
     }
     return false;
 }
 
-// Hexadecimal digits, at most eight of them.
-bool parseHex(const std::string& digits, DWORD& number) {
-    number = static_cast<DWORD>(std::strtoul(digits.c_str(), nullptr, 16));
-    return !digits.empty() && digits.size() <= 8 && digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-}
-
-// Two digits a byte, with commas between: "01,ff".
-bool parseHexBytes(const std::string& text, std::vector<BYTE>& bytes) {
-    for (std::size_t pos = 0; pos < text.size(); pos += 3) {
-        DWORD byte = 0;
-        if (text.size() - pos < 2 || !parseHex(text.substr(pos, 2), byte) || (pos + 2 < text.size() && text[pos + 2] != ',')) return false;
-        bytes.push_back(static_cast<BYTE>(byte));
-    }
-    return text.empty() || text.back() != ',';
+// One to eight hexadecimal digits and nothing else.
+bool hexNumber(std::string_view digits, DWORD& number) {
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number, 16);
+    return !digits.empty() && digits.size() <= 8 && error == std::errc() && end == digits.data() + digits.size();
 }
 
 // "name"=dword:0000002a, "name"="text", "name"=hex:01,02 or "name"=hex(b):01,...; @ names the default value.
-bool parseValue(const std::string& line, Value& value) {
-    std::size_t pos = 0;
-    if (line[0] == '@') pos = 1;
-    else if (!unquote(line, pos, value.name) || value.name.empty()) return false;
-    if (pos >= line.size() || line[pos] != '=') return false;
-    std::string data = line.substr(pos + 1);
+bool parseValue(std::string_view line, Value& value) {
+    if (line[0] == '@') line.remove_prefix(1);
+    else if (!unquote(line, value.name) || value.name.empty()) return false;
+    if (line.empty() || line[0] != '=') return false;
+    line.remove_prefix(1);
     DWORD number = 0;
-    if (data.rfind("dword:", 0) == 0) {
-        if (data.size() != 14 || !parseHex(data.substr(6), number)) return false;
+    std::string text;
+    if (line.substr(0, 6) == "dword:") {
+        if (line.size() != 14 || !hexNumber(line.substr(6), number)) return false;
         value.type = REG_DWORD;
         value.data = {static_cast<BYTE>(number), static_cast<BYTE>(number >> 8), static_cast<BYTE>(number >> 16), static_cast<BYTE>(number >> 24)};
         return true;
     }
-    if (data[0] == '"') {
-        std::size_t at = 0;
-        std::string text;
-        if (!unquote(data, at, text) || at != data.size()) return false;
+    if (unquote(line, text)) {
         value.type = REG_SZ;
-        value.data.assign(text.begin(), text.end());
-        value.data.push_back(0);  // the terminator is part of the stored bytes
-        return true;
+        value.data.assign(text.c_str(), text.c_str() + text.size() + 1);  // the terminator is part of the stored bytes
+        return line.empty();
     }
-    std::size_t colon = data.find(':');
-    std::string kind = data.substr(0, colon);
+    std::size_t colon = line.find(':');
+    std::string_view kind = line.substr(0, colon), bytes = line.substr(colon == line.npos ? line.size() : colon + 1);
     if (kind == "hex") value.type = REG_BINARY;
-    else if (kind.size() > 5 && kind.rfind("hex(", 0) == 0 && kind.back() == ')' && parseHex(kind.substr(4, kind.size() - 5), number)) value.type = number;
-    else return false;
-    return colon != std::string::npos && parseHexBytes(data.substr(colon + 1), value.data);
+    else if (kind.size() < 6 || kind.substr(0, 4) != "hex(" || kind.back() != ')' || !hexNumber(kind.substr(4, kind.size() - 5), value.type)) return false;
+    // Two digits a byte, commas between.
+    for (std::size_t at = 0; colon != line.npos && at < bytes.size(); at += 3) {
+        if (!hexNumber(bytes.substr(at, 2), number) || bytes.size() - at == 1 || (at + 2 < bytes.size() && bytes[at + 2] != ',')) return false;
+        value.data.push_back(static_cast<BYTE>(number));
+    }
+    return colon != line.npos && (bytes.empty() || bytes.back() != ',');
 }
 
 std::string keyPrefix(const std::string& vendor, const std::string& program) {
     return "HKEY_CURRENT_USER\\Software\\" + vendor + "\\" + program;
 }
 
-// A section header: the program key itself (an empty name) or one of its subkeys. False for any other key.
-bool parseSection(const std::string& line, const std::string& vendor, const std::string& program, std::string& name) {
-    std::string prefix = keyPrefix(vendor, program);
-    if (line.back() != ']' || line.size() < prefix.size() + 2 || !equalNoCase(line.substr(1, prefix.size()), prefix)) return false;
-    std::string rest = line.substr(prefix.size() + 1, line.size() - prefix.size() - 2);
-    name = rest.empty() ? rest : rest.substr(1);
-    return rest.empty() || (rest[0] == '\\' && !name.empty() && name.size() <= kMaxNameLength && name.find('\\') == std::string::npos);
+// A key's header, "[<prefix>]" or "[<prefix>\name]": the program key itself (the empty name) or one of its subkeys.
+bool parseSection(std::string_view line, std::string_view prefix, std::string& name) {
+    if (line.size() < prefix.size() + 2 || line.back() != ']' || !equalNoCase(line.substr(1, prefix.size()), prefix)) return false;
+    std::string_view rest = line.substr(prefix.size() + 1, line.size() - prefix.size() - 2);
+    name = rest.substr(rest.empty() ? 0 : 1);
+    return rest.empty() || (rest[0] == '\\' && !name.empty() && name.size() <= kMaxNameLength && name.find('\\') == name.npos);
 }
 
 // False for anything the writer would not have written, but for comments, blank lines, CRLF and a byte-order mark.
-bool parseStore(std::string content, const std::string& vendor, const std::string& program, Store& store) {
-    if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3);
+bool parseStore(std::string_view content, const std::string& vendor, const std::string& program, Store& store) {
+    if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
     // Every line the writer puts down ends with a newline; without it the file was cut short.
     if (content.empty() || content.back() != '\n') return false;
-    Section* current = nullptr;
+    std::string prefix = keyPrefix(vendor, program), name;
     for (std::size_t start = 0, end; start < content.size(); start = end + 1) {
         end = content.find('\n', start);
-        std::string line = content.substr(start, end - start);
-        std::size_t first = line.find_first_not_of(" \t\r"), last = line.find_last_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == ';' || line[first] == '#') continue;
-        line = line.substr(first, last - first + 1);
-        std::string name;
+        std::string_view line = content.substr(start, end - start);
+        std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == line.npos || line[first] == ';' || line[first] == '#') continue;
+        line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
         Value value;
         if (line[0] == '[') {
-            if (!parseSection(line, vendor, program, name) || byName(store, name)) return false;  // each key once
-            current = &store.emplace_back(Section{name, {}});
-        } else if (!current || !parseValue(line, value) || byName(current->values, value.name)) {
+            if (!parseSection(line, prefix, name) || byName(store, name)) return false;  // each key once
+            store.push_back({name, {}});
+        } else if (store.empty() || !parseValue(line, value) || byName(store.back().values, value.name)) {
             return false;  // each value once, in a key
         } else {
-            current->values.push_back(std::move(value));
+            store.back().values.push_back(std::move(value));
         }
     }
     return true;
@@ -203,19 +188,13 @@ std::string formatValue(const Value& value) {
 }
 
 // The program key first, as its subkeys name it implicitly, then the subkeys.
-std::string formatStore(const Store& store, const std::string& vendor, const std::string& program) {
-    std::string prefix = keyPrefix(vendor, program);
-    std::string out = "; " + prefix + " and its subkeys. Every value keeps its registry type and size.\n\n[" + prefix + "]\n";
-    auto values = [&out](const Section& section) {
+std::string formatStore(Store store, const std::string& vendor, const std::string& program) {
+    std::stable_partition(store.begin(), store.end(), [](const Section& section) { return section.name.empty(); });
+    if (store.empty() || !store[0].name.empty()) store.insert(store.begin(), Section{});
+    std::string prefix = keyPrefix(vendor, program), out = "; " + prefix + " and its subkeys. Every value keeps its registry type and size.\n";
+    for (const Section& section : store) {
+        out += "\n[" + prefix + (section.name.empty() ? "" : "\\" + section.name) + "]\n";
         for (const Value& value : section.values) out += formatValue(value) + "\n";
-    };
-    for (const Section& section : store) {
-        if (section.name.empty()) values(section);
-    }
-    for (const Section& section : store) {
-        if (section.name.empty()) continue;
-        out += "\n[" + prefix + "\\" + section.name + "]\n";
-        values(section);
     }
     return out;
 }
