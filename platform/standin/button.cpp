@@ -72,24 +72,24 @@ void Model::clickButton(HWND button) {
 
 }  // namespace zarvo::standin
 
-using zarvo::standin::Model;
+using zarvo::standin::model;
 
 extern "C" {
 
 BOOL WINAPI CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId) {
-    zarvo::standin::Window* d = Model::get().find(dialog);
+    zarvo::standin::Window* d = model().find(dialog);
     if (!d) return FALSE;
     std::vector<HWND> children = d->children;
     for (HWND child : children) {
-        int id = Model::get().find(child)->id;
-        if (id >= firstId && id <= lastId) Model::get().send(child, BM_SETCHECK, id == checkId ? BST_CHECKED : BST_UNCHECKED, 0);
+        int id = model().find(child)->id;
+        if (id >= firstId && id <= lastId) model().send(child, BM_SETCHECK, id == checkId ? BST_CHECKED : BST_UNCHECKED, 0);
     }
     return TRUE;
 }
 
 BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check) {
-    HWND button = Model::get().dialogItem(dialog, id);
-    if (button) Model::get().send(button, BM_SETCHECK, check, 0);
+    HWND button = model().dialogItem(dialog, id);
+    if (button) model().send(button, BM_SETCHECK, check, 0);
     return button != nullptr;
 }
 

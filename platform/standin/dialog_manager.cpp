@@ -176,10 +176,10 @@ void Model::userActivated(HWND window) {
 
 }  // namespace zarvo::standin
 
-using zarvo::standin::Model;
+using zarvo::standin::model;
 
 extern "C" {
 
-BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) { return msg && Model::get().isDialogMessage(dialog, *msg); }
+BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) { return msg && model().isDialogMessage(dialog, *msg); }
 
 }  // extern "C"

@@ -160,13 +160,7 @@ void Model::menuChanged(HMENU handle) {
 
 using zarvo::standin::Menu;
 using zarvo::standin::MenuItem;
-using zarvo::standin::Model;
-
-namespace {
-
-Model& model() { return Model::get(); }
-
-}  // namespace
+using zarvo::standin::model;
 
 extern "C" {
 

@@ -17,7 +17,7 @@ namespace {
 INT_PTR CALLBACK messageBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) return TRUE;
     if (message != WM_COMMAND || (LOWORD(wParam) != IDOK && LOWORD(wParam) != IDCANCEL)) return FALSE;
-    Model::get().endDialog(box, IDOK);
+    model().endDialog(box, IDOK);
     return TRUE;
 }
 
@@ -202,7 +202,7 @@ bool Model::openFileName(OPENFILENAMEA& ofn) {
 
 }  // namespace zarvo::standin
 
-using zarvo::standin::Model;
+using zarvo::standin::model;
 
 namespace {
 
@@ -214,20 +214,20 @@ char commonDialogModule = 0;
 extern "C" {
 
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC dialogProc, LPARAM initParam) {
-    if (parent && !Model::get().find(parent)) return 0;
+    if (parent && !model().find(parent)) return 0;
     const zarvo::standin::rc::DialogTemplate* dialog = zarvo::standin::rc::findDialog(instance, templateName);
-    return dialog ? Model::get().dialogBox(*dialog, parent, dialogProc, initParam) : -1;
+    return dialog ? model().dialogBox(*dialog, parent, dialogProc, initParam) : -1;
 }
 
-BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) { return Model::get().endDialog(dialog, result); }
+BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) { return model().endDialog(dialog, result); }
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    return Model::get().messageBox(owner, text ? text : "", caption ? caption : "Error", type);
+    return model().messageBox(owner, text ? text : "", caption ? caption : "Error", type);
 }
 
-BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA openFileName) { return openFileName && Model::get().openFileName(*openFileName); }
+BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA openFileName) { return openFileName && model().openFileName(*openFileName); }
 
-DWORD WINAPI CommDlgExtendedError(void) { return Model::get().commDlgError; }
+DWORD WINAPI CommDlgExtendedError(void) { return model().commDlgError; }
 
 // ---- Loading a library on demand: the one the program loads is the file dialog's, ours ----
 

@@ -338,4 +338,7 @@ private:
     int callDepth_ = 0;
 };
 
+// The one model of the process, for the Win32 calls.
+inline Model& model() { return Model::get(); }
+
 }  // namespace zarvo::standin

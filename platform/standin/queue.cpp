@@ -108,29 +108,29 @@ LRESULT Model::dispatch(const MSG& msg) { return msg.hwnd ? send(msg.hwnd, msg.m
 
 }  // namespace zarvo::standin
 
-using zarvo::standin::Model;
+using zarvo::standin::model;
 using zarvo::standin::Retrieved;
 
 extern "C" {
 
 BOOL WINAPI GetMessageA(LPMSG msg, HWND /*window*/, UINT /*filterMin*/, UINT /*filterMax*/) {
     if (!msg) return -1;
-    Retrieved got = Model::get().retrieve(*msg, true, true);
+    Retrieved got = model().retrieve(*msg, true, true);
     if (got != Retrieved::Nothing) return got == Retrieved::Message;
     // No display and no more test input: waiting would never end, so the loop ends as if told to quit.
-    ++Model::get().dryWaits;
+    ++model().dryWaits;
     *msg = MSG{nullptr, WM_QUIT, 0, 0, 0, {}};
     return FALSE;
 }
 
-BOOL WINAPI TranslateMessage(const MSG* msg) { return msg && Model::get().translate(*msg); }
+BOOL WINAPI TranslateMessage(const MSG* msg) { return msg && model().translate(*msg); }
 
-LRESULT WINAPI DispatchMessageA(const MSG* msg) { return msg ? Model::get().dispatch(*msg) : 0; }
+LRESULT WINAPI DispatchMessageA(const MSG* msg) { return msg ? model().dispatch(*msg) : 0; }
 
-BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) { return Model::get().post(window, message, wParam, lParam); }
+BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) { return model().post(window, message, wParam, lParam); }
 
-LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) { return Model::get().send(window, message, wParam, lParam); }
+LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) { return model().send(window, message, wParam, lParam); }
 
-void WINAPI PostQuitMessage(int exitCode) { Model::get().postQuit(exitCode); }
+void WINAPI PostQuitMessage(int exitCode) { model().postQuit(exitCode); }
 
 }  // extern "C"

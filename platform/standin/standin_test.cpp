@@ -9,8 +9,6 @@ namespace zarvo::standin::test {
 
 namespace {
 
-Model& model() { return Model::get(); }
-
 // The key a character comes from on a US keyboard, and whether Shift is held for it.
 std::pair<UINT, bool> keyFor(char c) {
     if (c >= 'a' && c <= 'z') return {static_cast<UINT>(std::toupper(c)), false};

@@ -8,13 +8,11 @@
 
 using zarvo::standin::Menu;
 using zarvo::standin::MenuItem;
-using zarvo::standin::Model;
+using zarvo::standin::model;
 using zarvo::standin::Retrieved;
 using zarvo::standin::Window;
 
 namespace {
-
-Model& model() { return Model::get(); }
 
 Menu* menuAt(HMENU menu, int position) {
     Menu* m = model().findMenu(menu);

@@ -46,7 +46,7 @@ std::optional<ControlKind> kindOfClass(const std::string& className) {
 
 // ---- What the model is told when no view stands around it ----
 
-bool Peer::waitForInput() { return Model::get().idleHook && Model::get().idleHook(); }
+bool Peer::waitForInput() { return model().idleHook && model().idleHook(); }
 
 BaseUnits Peer::dialogBaseUnits(const std::string& /*face*/, int points) {
     if (points <= 0) return {8, 16};  // the system font
@@ -69,14 +69,14 @@ RECT Peer::workArea() {
 }
 
 bool Peer::textFits(const Window& edit, const std::string& text) {
-    Window* dialog = Model::get().find(edit.parent);
+    Window* dialog = model().find(edit.parent);
     int charWidth = dialog ? std::max(1, dialog->dialog().base.x) : 6;
     // The border and the edit's own margins take three pixels on each side.
     return static_cast<int>(text.size()) * charWidth <= (edit.rect.right - edit.rect.left) - 6;
 }
 
 void Peer::modalStarted(ModalLoop& loop) {
-    if (Model::get().modalHook) Model::get().modalHook(loop);
+    if (model().modalHook) model().modalHook(loop);
 }
 
 // ---- The model ----
@@ -486,14 +486,8 @@ void Model::userMinimized(HWND window, bool minimized) {
 
 }  // namespace zarvo::standin
 
-using zarvo::standin::Model;
+using zarvo::standin::model;
 using zarvo::standin::Window;
-
-namespace {
-
-Model& model() { return Model::get(); }
-
-}  // namespace
 
 extern "C" {
 

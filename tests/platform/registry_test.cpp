@@ -102,6 +102,14 @@ protected:
         EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     }
 
+    // A fresh start for the next case of a table, with a store file holding content.
+    void startWithStore(const std::string& content) {
+        TearDown();
+        SetUp();
+        fs::create_directories(storeFile().parent_path());
+        writeFile(storeFile(), content);
+    }
+
     std::vector<std::string> leftovers() const {
         std::vector<std::string> names;
         std::error_code ignored;
@@ -244,10 +252,7 @@ TEST_F(RegistryTest, aDamagedStoreIsKeptAsideAndItsKeyStartsAfresh) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        fs::create_directories(storeFile().parent_path());
-        writeFile(storeFile(), c.content);
+        startWithStore(c.content);
         testing::internal::CaptureStderr();
         HKEY key = nullptr;
         ASSERT_EQ(openSettings(&key), ERROR_SUCCESS);
@@ -311,10 +316,7 @@ TEST_F(RegistryTest, aReadOnlyStoreIsReadAndItsWritesAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        fs::create_directories(storeFile().parent_path());
-        writeFile(storeFile(), kValidStore);
+        startWithStore(kValidStore);
         c.protect();
         testing::internal::CaptureStderr();
         for (int run = 0; run < 2; ++run) {
@@ -371,10 +373,7 @@ TEST_F(RegistryTest, aStoreThatCannotBeReadOrSetAsideIsLeftAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        fs::create_directories(storeFile().parent_path());
-        writeFile(storeFile(), kValidStore);
+        startWithStore(kValidStore);
         c.damage(storeFile());
         std::string before = fs::is_regular_file(storeFile()) ? readFile(storeFile()) : std::string();
         testing::internal::CaptureStderr();

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     zarvo::standin::qt::reportFirstShownIfAsked(app);
 
     zarvo::standin::qt::QtPeer peer;
-    zarvo::standin::Model::get().setPeer(&peer);
+    zarvo::standin::model().setPeer(&peer);
     QApplication::setWindowIcon(peer.programIcon());
 
     if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -81,6 +81,6 @@ int main(int argc, char** argv) {
     std::string commandLine;
     for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
     int code = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
-    zarvo::standin::Model::get().setPeer(nullptr);
+    zarvo::standin::model().setPeer(nullptr);
     return code;
 }

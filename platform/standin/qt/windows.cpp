@@ -27,7 +27,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
-        Model::get().postInput(InputEvent{WM_SYSCOMMAND, handle_, SC_CLOSE});
+        model().postInput(InputEvent{WM_SYSCOMMAND, handle_, SC_CLOSE});
     }
 
 private:
