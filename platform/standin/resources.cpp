@@ -87,7 +87,10 @@ ControlTemplate readControl(Cursor& in) {
     in.dword();  // help id
     c.exStyle = in.dword();
     c.style = in.dword();
-    c.x = in.coordinate(), c.y = in.coordinate(), c.cx = in.coordinate(), c.cy = in.coordinate();
+    c.x = in.coordinate();
+    c.y = in.coordinate();
+    c.cx = in.coordinate();
+    c.cy = in.coordinate();
     c.id = static_cast<int>(in.dword());
     std::string name;
     WORD ordinal = in.ordinal(&name);
@@ -104,10 +107,15 @@ bool readDialog(Cursor in, DialogTemplate& d) {
     d.exStyle = in.dword();
     d.style = in.dword();
     WORD count = in.word();
-    d.x = in.coordinate(), d.y = in.coordinate(), d.cx = in.coordinate(), d.cy = in.coordinate();
-    std::string named;
-    d.menu = in.ordinal(&named);
-    if (!named.empty() || in.ordinal(&named) != 0 || !named.empty()) return false;  // named menus and own classes
+    d.x = in.coordinate();
+    d.y = in.coordinate();
+    d.cx = in.coordinate();
+    d.cy = in.coordinate();
+    // A menu named by a string and a dialog class of its own are not in the script.
+    std::string menuName, className;
+    d.menu = in.ordinal(&menuName);
+    WORD classOrdinal = in.ordinal(&className);
+    if (!menuName.empty() || classOrdinal != 0 || !className.empty()) return false;
     d.caption = in.text();
     if (d.style & DS_SETFONT) {
         d.fontPoints = in.word();
@@ -142,15 +150,21 @@ bool readIconGroup(Cursor in, const std::map<WORD, std::pair<const unsigned char
     if (in.word() != 0 || in.word() != 1) return false;
     WORD count = in.word();
     std::vector<unsigned char> directory, bitmaps;
-    put(directory, 0, 2), put(directory, 1, 2), put(directory, count, 2);
+    put(directory, 0, 2);  // reserved
+    put(directory, 1, 2);  // icons, not cursors
+    put(directory, count, 2);
     for (WORD i = 0; i < count; ++i) {
+        // Width, height, colour count and a reserved byte, then planes and bits per pixel: the same in both.
         int width = static_cast<int>(in.number(1)), height = static_cast<int>(in.number(1));
-        DWORD header = width | height << 8 | in.word() << 16, planesAndBits = in.dword();
-        in.dword();  // the image's size, taken from the image itself
+        DWORD sizeAndColours = width | height << 8 | in.word() << 16;
+        DWORD planesAndBits = in.dword();
+        in.dword();  // the image's byte count, taken from the image itself
         auto image = images.find(in.word());
         if (!in.ok() || image == images.end()) return false;
-        put(directory, header, 4), put(directory, planesAndBits, 4), put(directory, image->second.second, 4);
-        put(directory, static_cast<DWORD>(6 + 16 * count + bitmaps.size()), 4);
+        put(directory, sizeAndColours, 4);
+        put(directory, planesAndBits, 4);
+        put(directory, image->second.second, 4);
+        put(directory, static_cast<DWORD>(6 + 16 * count + bitmaps.size()), 4);  // where the image starts in the file
         bitmaps.insert(bitmaps.end(), image->second.first, image->second.first + image->second.second);
         icon.images.push_back({width == 0 ? 256 : width, height == 0 ? 256 : height});  // 0 stands for 256
     }
