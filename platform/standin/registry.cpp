@@ -276,11 +276,13 @@ bool writeAll(int fd, const std::string& content) {
 // sees the old store or the new one and nothing planted at a temporary name is ever written through. The new
 // file keeps the owner and mode of the one it replaces, or nothing is replaced.
 LSTATUS writeAtomically(const std::string& file, const std::string& content) {
-    std::string dir = directoryOf(file), prefix = "." + file.substr(dir.size() + 1) + ".";
-    // Under the directory lock no one else is writing: what stands at our temporary names is left over from a crash.
+    std::string dir = directoryOf(file), name = "." + file.substr(dir.size() + 1), prefix = name + ".new-";
+    // Under the directory lock no one else is writing: what stands at our temporary names (or at the one fixed name
+    // earlier builds used) is left over from a crash.
     std::error_code ignored;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir, ignored)) {
-        if (entry.path().filename().string().rfind(prefix, 0) == 0) fs::remove(entry.path(), ignored);
+        std::string entryName = entry.path().filename().string();
+        if (entryName == name + ".tmp" || (entryName.size() == prefix.size() + 6 && entryName.rfind(prefix, 0) == 0)) fs::remove(entry.path(), ignored);
     }
     std::string temporary = dir + "/" + prefix + "XXXXXX";
     int fd = mkostemp(temporary.data(), O_CLOEXEC | O_NOFOLLOW);  // O_CREAT | O_EXCL, mode 0600

@@ -410,7 +410,8 @@ TEST_F(RegistryTest, aSaveReplacesTheStoreWithANewFileThatKeepsItsModeAndOwner) 
     fs::path other = root_ / "other-file";
     writeFile(other, "not the store\n");
     fs::create_hard_link(other, storeFile().parent_path() / ".ZarvoAddress.conf.tmp");
-    fs::create_symlink(root_ / "nowhere", storeFile().parent_path() / ".ZarvoAddress.conf.XXXXXX");
+    fs::create_symlink(root_ / "nowhere", storeFile().parent_path() / ".ZarvoAddress.conf.new-XXXXXX");
+    writeFile(storeFile().parent_path() / ".ZarvoAddress.conf.backup", "the user's own\n");
     fs::permissions(storeFile(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     if (geteuid() == 0) {
         ASSERT_EQ(chown(storeFile().c_str(), 4321, 4322), 0);  // another user's, where the test may make one
@@ -430,7 +431,8 @@ TEST_F(RegistryTest, aSaveReplacesTheStoreWithANewFileThatKeepsItsModeAndOwner) 
     EXPECT_EQ(after.st_gid, before.st_gid);
     EXPECT_NE(readFile(storeFile()).find("\"Options\"=dword:00000007\n"), std::string::npos);
     EXPECT_EQ(readFile(other), "not the store\n");
-    EXPECT_TRUE(leftovers().empty());  // what stood at the temporary names is gone with the save
+    // What stood at the temporary names is gone with the save; a file of the user's is not.
+    EXPECT_EQ(leftovers(), (std::vector<std::string>{".ZarvoAddress.conf.backup"}));
 }
 
 TEST_F(RegistryTest, aStoreOwnedByAnotherUserIsLeftAloneByOneWhoCannotKeepItsOwner) {
