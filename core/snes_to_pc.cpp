@@ -17,23 +17,24 @@ constexpr std::uint32_t kSramWindowStart = 0x6000;  // the 8 KiB window of banks
 constexpr std::uint32_t bankOf(std::uint32_t a) { return a >> 16; }
 constexpr std::uint32_t offsetOf(std::uint32_t a) { return a & 0xFFFF; }
 
-MappingOutcome workRam(std::uint32_t x) {
-    return {x, (x & (kWorkRamSize - 1)) + kZstWorkRamOffset, "SNES RAM", "ZSNES ZST"};
-}
 MappingOutcome sram(std::uint32_t s) { return {kSramBase + s, s, "SNES SRAM", "PC SRAM Offset"}; }
-MappingOutcome reserved(std::uint32_t x) { return {x, 0, "SNES Reserved", "PC N/A"}; }
-MappingOutcome hardwareRegister(std::uint32_t o) { return {o, 0, registerLabel(o), "PC N/A"}; }
 
 // Banks $00-$3F and $80-$BF: the system area in the lower half of the bank, with
 // either nothing ($00-$2F) or the SRAM window ($30-$3F) at $6000-$7FFF.
 std::optional<MappingOutcome> systemArea(std::uint32_t off, bool sramWindow) {
     if (off >= kUpperHalf) return std::nullopt;
-    if (off >= 0x6000) return sramWindow ? sram(off - kSramWindowStart) : reserved(off);
-    if (off < 0x2000) return workRam(kWorkRamBase + off);
-    return hardwareRegister(off);
+    if (off >= 0x6000) return sramWindow ? sram(off - kSramWindowStart) : reservedOutcome(off);
+    if (off < 0x2000) return workRamOutcome(kWorkRamBase + off);
+    return registerOutcome(off);
 }
 
 }  // namespace
+
+MappingOutcome workRamOutcome(std::uint32_t x) {
+    return {x, (x & (kWorkRamSize - 1)) + kZstWorkRamOffset, "SNES RAM", "ZSNES ZST"};
+}
+MappingOutcome reservedOutcome(std::uint32_t x) { return {x, 0, "SNES Reserved", "PC N/A"}; }
+MappingOutcome registerOutcome(std::uint32_t o) { return {o, 0, registerLabel(o), "PC N/A"}; }
 
 std::uint32_t loRomOffset(std::uint32_t snesAddress) {
     return ((snesAddress & 0x7F0000) >> 1) | (snesAddress & 0x7FFF);
@@ -52,8 +53,8 @@ std::optional<MappingOutcome> classifySnesAddress(std::uint32_t a, MapType mapTy
         if (mapType == ExLoRom && belowWorkRam && off >= kUpperHalf) return std::nullopt;
         if (mapType == ExHiRom && belowWorkRam && (bank >= 0x78 || off >= kUpperHalf)) return std::nullopt;
         if (bank < 0x78) return sram(off);
-        if (belowWorkRam) return reserved(a);
-        return workRam(a);
+        if (belowWorkRam) return reservedOutcome(a);
+        return workRamOutcome(a);
     }
     return std::nullopt;  // banks $40-$6F and $C0-$FF hold nothing but ROM
 }
