@@ -62,6 +62,7 @@ DetectionResult decideMapType(std::uint64_t fileSize, RomWordReader readWord) {
         if (headerPasses(readWord, headerBase)) {
             const auto mapMode = static_cast<std::uint8_t>(readWord(headerBase + kMapModeByte) & 0xFF);
             result.mapType = mapTypeFromMapMode(mapMode, romSize);
+            result.headerOffset = headerBase;
             return result;
         }
     }

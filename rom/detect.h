@@ -22,6 +22,7 @@ inline constexpr const char* kUnknownMapTitle = "Unknown ROM format...";
 struct DetectionResult {
     bool copierHeader = false;
     std::optional<MapType> mapType;  // empty: neither header location passed
+    std::uint32_t headerOffset = 0;  // with a mapType: the file offset of the header that passed
 };
 
 // A reference to any callable that gives the little-endian word at a file offset (0 past the

@@ -1,0 +1,74 @@
+// What a ROM image's internal header says: title, chip, sizes, region, version and checksum.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/cartridge_maps.h"
+#include "rom/detect.h"
+
+namespace zarvo {
+
+inline constexpr std::size_t kInternalHeaderSize = 32;
+inline constexpr std::size_t kTitleSize = 21;
+
+// The 32 bytes of the internal header, field by field, as stored.
+struct HeaderFields {
+    std::uint32_t offset = 0;  // the file offset of the header, copier header included
+    std::uint8_t title[kTitleSize] = {};
+    std::uint8_t mapMode = 0;
+    std::uint8_t cartridgeType = 0;
+    std::uint8_t romSizeCode = 0;
+    std::uint8_t sramSizeCode = 0;
+    std::uint8_t country = 0;
+    std::uint8_t developer = 0;
+    std::uint8_t version = 0;
+    std::uint16_t complement = 0;
+    std::uint16_t checksum = 0;
+    std::uint8_t chipSubtype = 0;  // the byte just before the header: which chip a type $Fx has
+};
+
+// bytes holds the header's 32 bytes.
+HeaderFields headerFields(const std::uint8_t* bytes, std::uint8_t byteBefore, std::uint32_t offset);
+
+// Printable ASCII as it is, JIS X 0201 katakana ($A1-$DF) as UTF-8, any other byte as "?";
+// trailing blanks and NULs dropped.
+std::string headerTitle(const std::uint8_t* bytes, std::size_t n);
+
+// "ROM", "ROM+RAM", "ROM+SA-1+RAM+battery" and so on, or "unknown ($XX)".
+std::string chipName(std::uint8_t cartridgeType, std::uint8_t chipSubtype);
+
+// "Japan", "USA", ... or "unknown ($XX)".
+std::string regionName(std::uint8_t country);
+
+// 1024 << code bytes (an SRAM code of 0: none); nothing for a code too large for 64 bits.
+std::optional<std::uint64_t> romSizeBytes(std::uint8_t code);
+std::optional<std::uint64_t> sramSizeBytes(std::uint8_t code);
+
+// Sa1 or SuperFx for a cartridge with that coprocessor, else the window's own mode: the
+// window's seven modes cannot express those two boards.
+CartridgeMap suggestedMap(std::uint8_t cartridgeType, MapType windowMode);
+
+// The 16-bit sum of the romSize bytes from file offset start, read from the open ROM file in
+// blocks. A size that is not a power of two counts as the console sees it: with P the largest
+// power of two below it, the part above P is repeated until the image is 2P long, that part
+// first expanded in the same way when its own size is not a power of two. Nothing when the
+// file could not be read to the end (romFileError tells why when the system failed).
+std::optional<std::uint16_t> romImageChecksum(std::uint64_t start, std::uint64_t romSize);
+
+struct CartridgeFacts {
+    DetectionResult detection;           // the window's rule: map and copier header
+    std::uint64_t fileSize = 0;
+    std::optional<HeaderFields> header;  // empty when neither header location passed
+    bool checksumValid = false;
+    std::optional<CartridgeMap> suggestedMap;
+};
+
+// The window's detection over the open ROM file, then the header where it found the valid
+// pair and the checksum of the whole image. False when a read failed or the file ended early;
+// romFileError then tells why when the system failed.
+bool inspectOpenRom(CartridgeFacts& facts);
+
+}  // namespace zarvo

@@ -1,0 +1,304 @@
+// What the internal header says: title, chip, region and sizes, and the checksum of images of
+// every shape, through the ROM file layer.
+#include "rom/header_facts.h"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <string>
+
+#include "rom/rom_file.h"
+#include "tests/rom/rom_file_fixture.h"
+
+namespace zarvo {
+namespace {
+
+std::string title(std::vector<std::uint8_t> bytes) { return headerTitle(bytes.data(), bytes.size()); }
+
+std::vector<std::uint8_t> padded(std::string text, std::uint8_t pad) {
+    std::vector<std::uint8_t> out(text.begin(), text.end());
+    out.resize(kTitleSize, pad);
+    return out;
+}
+
+TEST(headerTitle, asciiAsItIsKatakanaAsUtf8OtherBytesAsQuestionMarks) {
+    EXPECT_EQ(title(padded("SUPER GAME", ' ')), "SUPER GAME");
+    EXPECT_EQ(title(padded("SUPER GAME", '\0')), "SUPER GAME");
+    EXPECT_EQ(title(padded("", ' ')), "");
+    EXPECT_EQ(title({' ', 'A', ' ', 'B', ' ', '\0', ' '}), " A B");
+    EXPECT_EQ(title({'"', '\\', '~', '!'}), "\"\\~!");
+    // A NUL or a blank inside the title stays: only trailing ones are dropped.
+    EXPECT_EQ(title({'A', '\0', 'B'}), "A?B");
+    EXPECT_EQ(title({0x1F, 0x7F, 0x80, 0xA0, 0xE0, 0xFF}), "??????");
+    // JIS X 0201: $A1 is the halfwidth ideographic full stop, $B1 katakana A, $DF the
+    // semi-voiced sound mark.
+    EXPECT_EQ(title({0xA1, 0xB1, 0xDF}), "\xEF\xBD\xA1\xEF\xBD\xB1\xEF\xBE\x9F");
+    EXPECT_EQ(title({0xBD, 0xB0, 0xCA, 0xDF, 0xB0, ' ', 'X', ' ', ' '}),
+              "\xEF\xBD\xBD\xEF\xBD\xB0\xEF\xBE\x8A\xEF\xBE\x9F\xEF\xBD\xB0 X");
+}
+
+TEST(chipName, fromTheCartridgeTypeAndForCustomChipsTheByteBeforeTheHeader) {
+    struct Case {
+        std::uint8_t type;
+        std::uint8_t subtype;
+        const char* chip;
+    };
+    const Case cases[] = {
+        {0x00, 0x00, "ROM"},
+        {0x01, 0x00, "ROM+RAM"},
+        {0x02, 0x00, "ROM+RAM+battery"},
+        {0x03, 0x00, "ROM+DSP"},
+        {0x04, 0x00, "ROM+DSP+RAM"},
+        {0x05, 0x00, "ROM+DSP+RAM+battery"},
+        {0x06, 0x00, "ROM+DSP+battery"},
+        {0x13, 0x00, "ROM+Super FX"},
+        {0x15, 0x00, "ROM+Super FX+RAM+battery"},
+        {0x25, 0x00, "ROM+OBC1+RAM+battery"},
+        {0x34, 0x00, "ROM+SA-1+RAM"},
+        {0x35, 0x00, "ROM+SA-1+RAM+battery"},
+        {0x43, 0x00, "ROM+S-DD1"},
+        {0x45, 0x00, "ROM+S-DD1+RAM+battery"},
+        {0x55, 0x00, "ROM+S-RTC+RAM+battery"},
+        {0xE3, 0x00, "ROM+other"},
+        {0xE5, 0x10, "ROM+other+RAM+battery"},
+        {0xF5, 0x00, "ROM+SPC7110+RAM+battery"},
+        {0xF6, 0x01, "ROM+ST010/ST011+battery"},
+        {0xF6, 0x02, "ROM+ST018+battery"},
+        {0xF3, 0x10, "ROM+CX4"},
+        {0xF3, 0x03, "ROM+custom"},
+        {0xF3, 0xFF, "ROM+custom"},
+        {0x07, 0x00, "unknown ($07)"},
+        {0x10, 0x00, "unknown ($10)"},
+        {0x1A, 0x00, "unknown ($1A)"},
+        {0x63, 0x00, "unknown ($63)"},
+        {0xD5, 0x00, "unknown ($D5)"},
+        {0xF0, 0x00, "unknown ($F0)"},
+        {0xFF, 0x00, "unknown ($FF)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(chipName(c.type, c.subtype), c.chip) << std::hex << int{c.type};
+}
+
+TEST(regionName, everyCountryCodeAndTheRest) {
+    const char* const names[] = {"Japan",  "USA",    "Europe", "Sweden",    "Finland", "Denmark",
+                                 "France", "Netherlands", "Spain", "Germany", "Italy", "China",
+                                 "Indonesia", "Korea", "International", "Canada", "Brazil", "Australia"};
+    for (std::uint8_t code = 0; code < 18; ++code) EXPECT_EQ(regionName(code), names[code]);
+    EXPECT_EQ(regionName(0x12), "unknown ($12)");
+    EXPECT_EQ(regionName(0xFF), "unknown ($FF)");
+}
+
+TEST(sizeCodes, kibibytesShiftedByTheCode) {
+    EXPECT_EQ(romSizeBytes(0x00), 1024u);
+    EXPECT_EQ(romSizeBytes(0x0A), 0x100000u);
+    EXPECT_EQ(romSizeBytes(0x0C), 0x400000u);
+    EXPECT_EQ(romSizeBytes(0x0D), 0x800000u);
+    EXPECT_EQ(romSizeBytes(53), std::uint64_t{1} << 63);
+    EXPECT_EQ(romSizeBytes(54), std::nullopt);  // would not fit 64 bits
+    EXPECT_EQ(romSizeBytes(0xFF), std::nullopt);
+    EXPECT_EQ(sramSizeBytes(0x00), 0u);
+    EXPECT_EQ(sramSizeBytes(0x03), 0x2000u);
+    EXPECT_EQ(sramSizeBytes(0x05), 0x8000u);
+    EXPECT_EQ(sramSizeBytes(0x80), std::nullopt);
+}
+
+TEST(suggestedMap, theCoprocessorBoardsOrTheWindowsMode) {
+    EXPECT_EQ(suggestedMap(0x35, HiRom), CartridgeMap::Sa1);
+    EXPECT_EQ(suggestedMap(0x34, LoRom00), CartridgeMap::Sa1);
+    EXPECT_EQ(suggestedMap(0x13, LoRom00), CartridgeMap::SuperFx);
+    EXPECT_EQ(suggestedMap(0x15, LoRom80), CartridgeMap::SuperFx);
+    EXPECT_EQ(suggestedMap(0x02, HiRom), CartridgeMap::HiRom);
+    EXPECT_EQ(suggestedMap(0x30, ExHiRom), CartridgeMap::ExHiRom);  // no coprocessor board
+    EXPECT_EQ(suggestedMap(0x45, ExLoRom), CartridgeMap::ExLoRom);
+}
+
+// --- images through the file layer ---------------------------------------------------------
+
+std::vector<std::uint8_t> noise(std::size_t size, std::uint32_t seed) {
+    std::vector<std::uint8_t> out(size);
+    std::uint32_t x = seed;
+    for (auto& b : out) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(x >> 24);
+    }
+    return out;
+}
+
+// The image as the console sees it: a size that is not a power of two is the largest power of
+// two below it, then the rest expanded in the same way and repeated until the image is twice
+// that power of two.
+std::vector<std::uint8_t> expanded(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || (size & (size - 1)) == 0) return {data, data + size};
+    std::size_t lower = 1;
+    while (lower * 2 < size) lower *= 2;
+    std::vector<std::uint8_t> out(data, data + lower);
+    const std::vector<std::uint8_t> rest = expanded(data + lower, size - lower);
+    while (out.size() < 2 * lower) out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+std::uint16_t sum(const std::vector<std::uint8_t>& bytes, std::size_t from = 0, std::size_t n = SIZE_MAX) {
+    n = std::min(n, bytes.size() - from);
+    return static_cast<std::uint16_t>(std::accumulate(bytes.begin() + from, bytes.begin() + from + n, 0u));
+}
+
+constexpr std::size_t kMiB = 0x100000;
+
+TEST_F(romFile, checksumCountsImagesOfEveryShapeAsTheConsoleSeesThem) {
+    struct Case {
+        const char* name;
+        std::size_t romSize;
+        std::size_t copierHeader;
+    };
+    const Case cases[] = {
+        {"32 KiB", 0x8000, 0},
+        {"96 KiB", 0x18000, 0},
+        {"1 MiB", kMiB, 0},
+        {"1.25 MiB", kMiB + kMiB / 4, 0},
+        {"3 MiB", 3 * kMiB, 0},
+        {"3 MiB behind a copier header", 3 * kMiB, 0x200},
+        {"3.5 MiB", 3 * kMiB + kMiB / 2, 0},
+        {"3.5 MiB behind a copier header", 3 * kMiB + kMiB / 2, 0x200},
+        {"4 MiB", 4 * kMiB, 0},
+        {"5.5 MiB", 5 * kMiB + kMiB / 2, 0},
+        {"odd: 100001 bytes", 100001, 0},
+        {"one byte", 1, 0},
+        {"nothing behind the copier header", 0, 0x200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> file = noise(c.copierHeader + c.romSize, static_cast<std::uint32_t>(c.romSize));
+        const fs::path path = write(dir / "image.sfc", file);
+        ASSERT_TRUE(openRomFile(path.string().c_str()));
+        const std::vector<std::uint8_t> rom(file.begin() + static_cast<std::ptrdiff_t>(c.copierHeader), file.end());
+        EXPECT_EQ(romImageChecksum(c.copierHeader, c.romSize), sum(expanded(rom.data(), rom.size())));
+        if (c.romSize == 3 * kMiB) {  // 2 MiB, then the last 1 MiB twice
+            EXPECT_EQ(romImageChecksum(c.copierHeader, c.romSize),
+                      static_cast<std::uint16_t>(sum(rom, 0, 2 * kMiB) + 2 * sum(rom, 2 * kMiB)));
+        }
+        if (c.romSize == 3 * kMiB + kMiB / 2) {  // 2 MiB, then 1 MiB and the last 0.5 MiB twice
+            EXPECT_EQ(romImageChecksum(c.copierHeader, c.romSize),
+                      static_cast<std::uint16_t>(sum(rom, 0, 3 * kMiB) + 2 * sum(rom, 3 * kMiB)));
+        }
+        EXPECT_EQ(romFileError(), 0);
+        closeRomFile();
+    }
+}
+
+// A synthetic cartridge: noise with an internal header at base and a checksum that matches.
+struct Cartridge {
+    std::size_t romSize;
+    std::size_t copierHeader;
+    std::uint32_t base;
+    std::uint8_t mapMode;
+    std::uint8_t cartridgeType;
+    std::vector<std::uint8_t> titleBytes;
+    std::uint8_t chipSubtype = 0;
+    bool validChecksum = true;
+};
+
+std::vector<std::uint8_t> cartridgeImage(const Cartridge& c) {
+    std::vector<std::uint8_t> rom = noise(c.romSize, 7);
+    // Nothing that passes at the LoROM location when the header is at the HiROM one.
+    if (c.base == 0xFFC0) std::fill_n(rom.data() + 0x7FDC, 4, 0);
+    std::uint8_t* h = rom.data() + c.base;
+    std::fill_n(h, kInternalHeaderSize, 0);
+    std::copy(c.titleBytes.begin(), c.titleBytes.end(), h);
+    h[-1] = c.chipSubtype;
+    h[0x15] = c.mapMode;
+    h[0x16] = c.cartridgeType;
+    h[0x17] = 0x0C;  // 4 MiB
+    h[0x18] = 0x03;  // 8 KiB
+    h[0x19] = 0x01;  // USA
+    h[0x1A] = 0x33;
+    h[0x1B] = 0x02;
+    // A checksum and its complement add up to $1FE whatever they are, so the sum can be taken
+    // with any pair in place and stored afterwards.
+    h[0x1C] = 0xFF, h[0x1D] = 0xFF, h[0x1E] = 0x00, h[0x1F] = 0x00;
+    std::uint16_t checksum = sum(expanded(rom.data(), rom.size()));
+    if (!c.validChecksum) checksum ^= 0x0100;
+    const std::uint16_t complement = static_cast<std::uint16_t>(~checksum);
+    h[0x1C] = static_cast<std::uint8_t>(complement), h[0x1D] = static_cast<std::uint8_t>(complement >> 8);
+    h[0x1E] = static_cast<std::uint8_t>(checksum), h[0x1F] = static_cast<std::uint8_t>(checksum >> 8);
+    std::vector<std::uint8_t> file(c.copierHeader, 0xEE);
+    file.insert(file.end(), rom.begin(), rom.end());
+    return file;
+}
+
+TEST_F(romFile, inspectionReadsTheHeaderWhereTheWindowFoundItAndChecksTheWholeImage) {
+    struct Case {
+        const char* name;
+        Cartridge cartridge;
+        MapType windowMap;
+        CartridgeMap suggested;
+        const char* title;
+        const char* chip;
+    };
+    const std::vector<std::uint8_t> kana = {0xBD, 0xB0, 0xCA, 0xDF, 0xB0, ' ', 'G', 'A', 'M', 'E'};
+    const Case cases[] = {
+        {"3 MiB LoROM", {3 * kMiB, 0, 0x7FC0, 0x20, 0x02, padded("PLAIN LOROM", ' ')}, LoRom00, CartridgeMap::LoRom00,
+         "PLAIN LOROM", "ROM+RAM+battery"},
+        {"3.5 MiB SA-1 behind a copier header", {3 * kMiB + kMiB / 2, 0x200, 0xFFC0, 0x23, 0x35, kana}, HiRom,
+         CartridgeMap::Sa1, "\xEF\xBD\xBD\xEF\xBD\xB0\xEF\xBE\x8A\xEF\xBE\x9F\xEF\xBD\xB0 GAME",
+         "ROM+SA-1+RAM+battery"},
+        {"1 MiB Super FX", {kMiB, 0, 0x7FC0, 0x20, 0x15, padded("FX", '\0')}, LoRom00, CartridgeMap::SuperFx, "FX",
+         "ROM+Super FX+RAM+battery"},
+        {"2 MiB CX4 behind a copier header", {2 * kMiB, 0x200, 0x7FC0, 0x20, 0xF3, padded("CX", ' '), 0x10}, LoRom00,
+         CartridgeMap::LoRom00, "CX", "ROM+CX4"},
+        {"6 MiB ExHiROM", {6 * kMiB, 0, 0xFFC0, 0x25, 0x00, padded("BIG", ' ')}, ExHiRom, CartridgeMap::ExHiRom, "BIG",
+         "ROM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool valid : {true, false}) {
+            Cartridge cartridge = c.cartridge;
+            cartridge.validChecksum = valid;
+            const fs::path path = write(dir / "cart.smc", cartridgeImage(cartridge));
+            ASSERT_TRUE(openRomFile(path.string().c_str()));
+            CartridgeFacts facts;
+            ASSERT_TRUE(inspectOpenRom(facts));
+            EXPECT_EQ(facts.fileSize, cartridge.copierHeader + cartridge.romSize);
+            EXPECT_EQ(facts.detection.copierHeader, cartridge.copierHeader != 0);
+            EXPECT_EQ(facts.detection.mapType, c.windowMap);
+            ASSERT_TRUE(facts.header);
+            EXPECT_EQ(facts.header->offset, cartridge.copierHeader + cartridge.base);
+            EXPECT_EQ(headerTitle(facts.header->title, kTitleSize), c.title);
+            EXPECT_EQ(chipName(facts.header->cartridgeType, facts.header->chipSubtype), c.chip);
+            EXPECT_EQ(facts.header->mapMode, cartridge.mapMode);
+            EXPECT_EQ(facts.header->romSizeCode, 0x0C);
+            EXPECT_EQ(facts.header->sramSizeCode, 0x03);
+            EXPECT_EQ(facts.header->country, 0x01);
+            EXPECT_EQ(facts.header->developer, 0x33);
+            EXPECT_EQ(facts.header->version, 0x02);
+            EXPECT_EQ(facts.header->complement, static_cast<std::uint16_t>(~facts.header->checksum));
+            EXPECT_EQ(facts.checksumValid, valid);
+            EXPECT_EQ(facts.suggestedMap, c.suggested);
+            closeRomFile();
+        }
+    }
+}
+
+TEST_F(romFile, inspectionWithoutAValidPairTellsOnlyTheFileSize) {
+    const fs::path path = writeImage("erased.smc", 0x100200, 0x00, {});
+    ASSERT_TRUE(openRomFile(path.string().c_str()));
+    CartridgeFacts facts;
+    ASSERT_TRUE(inspectOpenRom(facts));
+    EXPECT_EQ(facts.fileSize, 0x100200u);
+    EXPECT_TRUE(facts.detection.copierHeader);
+    EXPECT_FALSE(facts.detection.mapType);
+    EXPECT_FALSE(facts.header);
+    EXPECT_FALSE(facts.suggestedMap);
+}
+
+TEST_F(romFile, anImageCutShortWhileItIsReadIsAFailureNotAChecksum) {
+    const Cartridge cartridge{3 * kMiB, 0, 0x7FC0, 0x20, 0x00, padded("SHRINKS", ' ')};
+    const fs::path path = write(dir / "shrinks.smc", cartridgeImage(cartridge));
+    ASSERT_TRUE(openRomFile(path.string().c_str()));
+    fs::resize_file(path, 2 * kMiB);  // after the size was taken
+    CartridgeFacts facts;
+    EXPECT_FALSE(inspectOpenRom(facts));
+    EXPECT_EQ(romImageChecksum(0, 3 * kMiB), std::nullopt);
+    EXPECT_TRUE(romImageChecksum(0, 2 * kMiB));
+}
+
+}  // namespace
+}  // namespace zarvo
