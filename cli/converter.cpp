@@ -149,12 +149,23 @@ std::size_t putJsonEscaped(Output& out, std::string_view bytes, bool final) {
     return n;
 }
 
+MapOptions mapOptionsOf(const ConverterSettings& settings) {
+    MapOptions map;
+    map.map = settings.board ? *settings.board : cartridgeMapOf(settings.options.mapType);
+    map.copierHeader = settings.options.copierHeader;
+    map.sa1 = settings.sa1;
+    return map;
+}
+
 Converter::Converter(Output& out, const ConverterSettings& settings)
     : out_(out),
       options_(settings.options),
+      map_(mapOptionsOf(settings)),
       direction_(settings.fromPc ? Direction::PcToSnes : Direction::SnesToPc),
       json_(settings.json),
-      arrow_(arrowFor(direction_, settings.options.pcOnLeft)) {}
+      arrow_(arrowFor(direction_, settings.options.pcOnLeft)),
+      aliases_(settings.aliases),
+      aliasMap_(settings.aliases ? makeAliasMap(map_) : AliasMap{}) {}
 
 void Converter::begin() {
     if (json_) out_.commit(copyLiteral(out_.reserve(16), "{\"input\":\""));
@@ -172,13 +183,11 @@ char* putPlainResult(char* p, const MappingOutcome& o, std::uint32_t opposite, b
     *p++ = '\t';
     p = putPanelText(p, o.snesLabel, " ", o.snesValue);
     *p++ = '\t';
-    p = putPanelText(p, o.pcLabel, " ", o.pcValue);
-    *p++ = '\n';
-    return p;
+    return putPanelText(p, o.pcLabel, " ", o.pcValue);
 }
 
-// The rest of the JSON object after the input. Labels are printable ASCII, so the panels
-// need no escape but their line break.
+// The rest of the JSON object after the input, up to its closing brace. Labels are printable
+// ASCII, so the panels need no escape but their line break.
 char* putJsonResult(char* p, const MappingOutcome& o, std::uint32_t opposite, bool formatResults,
                     Direction direction, const char* arrow) {
     p = direction == Direction::SnesToPc ? copyLiteral(p, "\",\"direction\":\"snes-to-pc\",\"field\":\"")
@@ -190,7 +199,12 @@ char* putJsonResult(char* p, const MappingOutcome& o, std::uint32_t opposite, bo
     p = putPanelText(p, o.pcLabel, "\\r\\n", o.pcValue);
     p = copyLiteral(p, "\",\"arrow\":\"");
     *p++ = arrow[0];
-    return copyLiteral(p, "\"}\n");
+    *p++ = '"';
+    return p;
+}
+
+MappingOutcome mapValue(const MapOptions& map, Direction direction, std::uint32_t value) {
+    return direction == Direction::SnesToPc ? mapSnesToPc(value, map) : mapPcToSnes(value, map);
 }
 
 }  // namespace
@@ -198,11 +212,43 @@ char* putJsonResult(char* p, const MappingOutcome& o, std::uint32_t opposite, bo
 // Each text converts as in a fresh window: both sides start without a value, so the
 // conversion always runs and gives what the mode's rule gives for the parsed value.
 void Converter::finish(std::string_view fieldText) {
-    const MappingOutcome o = applyMapping(options_, direction_, parseFieldValue(fieldText));
+    const std::uint32_t value = parseFieldValue(fieldText);
+    const MappingOutcome o = mapValue(map_, direction_, value);
     const std::uint32_t opposite = direction_ == Direction::SnesToPc ? o.pcValue : o.snesValue;
     char* p = out_.reserve(kLongestResult);
     p = json_ ? putJsonResult(p, o, opposite, options_.formatResults, direction_, arrow_)
               : putPlainResult(p, o, opposite, options_.formatResults);
+    if (aliases_) {
+        out_.commit(p);
+        putAliases(value);
+        p = out_.reserve(4);
+    }
+    p = json_ ? copyLiteral(p, "}\n") : copyLiteral(p, "\n");
+    out_.commit(p);
+}
+
+// A fourth field of addresses separated by spaces, or the JSON key "aliases" with a list; a
+// few addresses at a time, as the longest list is larger than the smallest output buffer.
+void Converter::putAliases(std::uint32_t value) {
+    if (direction_ == Direction::SnesToPc)
+        snesAliases(aliasMap_, value, aliasList_);
+    else
+        pcAliases(aliasMap_, value, aliasList_);
+    constexpr std::size_t kPerReserve = 32;
+    constexpr std::size_t kAddressText = 11;  // "$BB:AAAA" quoted, and a comma
+    char* p = out_.reserve(16);
+    p = json_ ? copyLiteral(p, ",\"aliases\":[") : copyLiteral(p, "\t");
+    for (std::size_t i = 0; i < aliasList_.count; ++i) {
+        if (i % kPerReserve == 0) {
+            out_.commit(p);
+            p = out_.reserve(kPerReserve * kAddressText);
+        }
+        if (i > 0) *p++ = json_ ? ',' : ' ';
+        if (json_) *p++ = '"';
+        p = putFieldValue(p, aliasList_.address[i], true);
+        if (json_) *p++ = '"';
+    }
+    if (json_) *p++ = ']';
     out_.commit(p);
 }
 

@@ -3,8 +3,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "core/aliases.h"
+#include "core/cartridge_maps.h"
 #include "core/conversion.h"
 
 namespace zarvo::cli {
@@ -73,7 +76,16 @@ struct ConverterSettings {
     ConversionState options;
     bool fromPc = false;
     bool json = false;
+    // A board the window's modes cannot express, in place of options.mapType, and the SA-1's
+    // bank registers for it.
+    std::optional<CartridgeMap> board;
+    Sa1Registers sa1;
+    // Each result also lists every SNES address that reaches the same thing.
+    bool aliases = false;
 };
+
+// The map, copier header and registers that the settings convert in.
+MapOptions mapOptionsOf(const ConverterSettings& settings);
 
 // Converts one field text after another as a fresh window would, writing one result line each:
 // the other field, the SNES panel and the PC panel separated by tabs, or one JSON object.
@@ -91,11 +103,17 @@ public:
     Output& output() { return out_; }
 
 private:
+    void putAliases(std::uint32_t value);
+
     Output& out_;
     ConversionState options_;
+    MapOptions map_;
     Direction direction_;
     bool json_;
     const char* arrow_;
+    bool aliases_;
+    AliasMap aliasMap_;
+    AliasList aliasList_;
 };
 
 // Converts every line that ends in [text, end) and gives where the first unended line starts;

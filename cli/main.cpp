@@ -20,6 +20,7 @@
 #include "cli/text.h"
 #include "core/conversion.h"
 #include "rom/detect.h"
+#include "rom/header_facts.h"
 #include "rom/rom_file.h"
 
 namespace {
@@ -32,23 +33,25 @@ constexpr int kExitUsage = 2;
 constexpr const char* kProgram = "zarvo-address-cli";
 constexpr std::size_t kMaxJobs = 256;
 
-struct ModeName {
+struct MapName {
     const char* name;
-    MapType mapType;
+    CartridgeMap map;
 };
-constexpr ModeName kModeNames[] = {
-    {"lorom", LoRom00}, {"lorom80", LoRom80}, {"hirom", HiRom},    {"exlorom", ExLoRom},
-    {"exhirom", ExHiRom}, {"ram", ZsnesRam}, {"vram", ZsnesVram},
+constexpr MapName kMapNames[] = {
+    {"lorom", CartridgeMap::LoRom00}, {"lorom80", CartridgeMap::LoRom80}, {"hirom", CartridgeMap::HiRom},
+    {"exlorom", CartridgeMap::ExLoRom}, {"exhirom", CartridgeMap::ExHiRom}, {"ram", CartridgeMap::ZsnesRam},
+    {"vram", CartridgeMap::ZsnesVram}, {"sa1", CartridgeMap::Sa1},          {"superfx", CartridgeMap::SuperFx},
 };
 
-const char* modeName(MapType mapType) {
-    for (const ModeName& m : kModeNames)
-        if (m.mapType == mapType) return m.name;
+const char* mapName(CartridgeMap map) {
+    for (const MapName& m : kMapNames)
+        if (m.map == map) return m.name;
     return nullptr;
 }
 
 constexpr const char* kUsageText =
-    "Usage: zarvo-address-cli [--map MODE] [--header] [--format] [--pc] [--json] [--jobs N] [TEXT...]\n"
+    "Usage: zarvo-address-cli [--map MODE] [--sa1-banks CXB,DXB,EXB,FXB] [--bmaps N] [--header]\n"
+    "                         [--format] [--pc] [--aliases] [--json] [--jobs N] [TEXT...]\n"
     "  or:  zarvo-address-cli --detect FILE [--json]\n"
     "\n"
     "Converts each TEXT, or each line of standard input when no TEXT is given, as if it were\n"
@@ -57,19 +60,31 @@ constexpr const char* kUsageText =
     "hexadecimal digits are dropped and at most six digits are taken.\n"
     "\n"
     "Each result is one line: the text for the other field, the SNES panel and the PC panel,\n"
-    "separated by tabs; with --json one JSON object a line with the keys input, direction,\n"
-    "field, snesPanel, pcPanel and arrow.\n"
+    "separated by tabs, and with --aliases a fourth field of SNES addresses separated by\n"
+    "spaces; with --json one JSON object a line with the keys input, direction, field,\n"
+    "snesPanel, pcPanel and arrow, and with --aliases \"aliases\", a list of addresses.\n"
     "\n"
     "Options:\n"
     "  --map MODE     lorom (the default, banks $00-$6F), lorom80, hirom, exlorom, exhirom,\n"
-    "                 ram (ZSNES savestate work RAM), vram (ZSNES savestate video RAM)\n"
+    "                 ram (ZSNES savestate work RAM), vram (ZSNES savestate video RAM),\n"
+    "                 sa1 (SA-1 cartridges), superfx (Super FX cartridges)\n"
+    "  --sa1-banks CXB,DXB,EXB,FXB\n"
+    "                 with --map sa1: the ROM bank registers $2220-$2223 as four hex bytes\n"
+    "                 (default 00,01,02,03, as at reset)\n"
+    "  --bmaps N      with --map sa1: the BW-RAM block at $6000-$7FFF of banks $00-$3F and\n"
+    "                 $80-$BF, hex 0 to 1F (default 0)\n"
     "  --header       ROM file offsets count a $200-byte copier header\n"
     "  --format       write the other field as $BB:AAAA instead of six digits\n"
     "  --pc           the texts are PC offsets (default: SNES addresses)\n"
+    "  --aliases      also list every SNES address that reaches the same thing, in\n"
+    "                 ascending order: for an address, those with the same SNES label and\n"
+    "                 PC panel (none when reserved or invalid); for an offset, those that\n"
+    "                 convert to it\n"
     "  --json         one JSON object per result\n"
     "  --jobs N       threads that convert a large file given as standard input (default:\n"
     "                 the processors this process may use; 1 converts on one thread)\n"
-    "  --detect FILE  print the memory map and copier header found in a ROM image\n"
+    "  --detect FILE  print the memory map and copier header found in a ROM image as the\n"
+    "                 window finds them, what its internal header says, and the map to use\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
     "\n"
@@ -97,16 +112,81 @@ std::string accessProblem(int error) {
     return std::string(kOpenFailedText) + " (" + reason + ")";
 }
 
-void putDetectionJson(Output& out, const char* path, const DetectionResult& detected, const char* map) {
+std::string hex4(std::uint16_t value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text(4, '0');
+    for (int i = 3; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kHex[value & 0xF];
+    return text;
+}
+
+void putJsonSize(Output& out, const std::optional<std::uint64_t>& bytes) {
+    out.put(bytes ? std::to_string(*bytes) : "null");
+}
+
+// The keys of what the internal header says; all null when no header passed.
+void putHeaderJson(Output& out, const CartridgeFacts& facts) {
+    if (!facts.header) {
+        out.put(",\"title\":null,\"mapMode\":null,\"cartridgeType\":null,\"chip\":null,\"romSize\":null,"
+                "\"sramSize\":null,\"region\":null,\"version\":null,\"checksum\":null,\"complement\":null,"
+                "\"checksumValid\":null,\"fileSize\":");
+        out.put(std::to_string(facts.fileSize));
+        out.put(",\"suggestedMap\":null");
+        return;
+    }
+    const HeaderFields& h = *facts.header;
+    out.put(",\"title\":\"");
+    putJsonEscaped(out, headerTitle(h.title, kTitleSize), true);
+    out.put("\",\"mapMode\":" + std::to_string(h.mapMode) + ",\"cartridgeType\":" + std::to_string(h.cartridgeType) +
+            ",\"chip\":\"");
+    putJsonEscaped(out, chipName(h.cartridgeType, h.chipSubtype), true);
+    out.put("\",\"romSize\":");
+    putJsonSize(out, romSizeBytes(h.romSizeCode));
+    out.put(",\"sramSize\":");
+    putJsonSize(out, sramSizeBytes(h.sramSizeCode));
+    out.put(",\"region\":\"" + regionName(h.country) + "\",\"version\":" + std::to_string(h.version) +
+            ",\"checksum\":\"" + hex4(h.checksum) + "\",\"complement\":\"" + hex4(h.complement) +
+            "\",\"checksumValid\":" + (facts.checksumValid ? "true" : "false") +
+            ",\"fileSize\":" + std::to_string(facts.fileSize) + ",\"suggestedMap\":\"" +
+            mapName(*facts.suggestedMap) + "\"");
+}
+
+void putDetectionJson(Output& out, const char* path, const CartridgeFacts& facts, const char* map) {
     out.put("{\"file\":\"");
     putJsonEscaped(out, path, true);
-    out.put(detected.copierHeader ? "\",\"copierHeader\":true,\"map\":" : "\",\"copierHeader\":false,\"map\":");
+    out.put(facts.detection.copierHeader ? "\",\"copierHeader\":true,\"map\":" : "\",\"copierHeader\":false,\"map\":");
     if (map) {
         out.put("\"");
         out.put(map);
-        out.put("\"}\n");
+        out.put("\"");
     } else {
-        out.put("null}\n");
+        out.put("null");
+    }
+    putHeaderJson(out, facts);
+    out.put("}\n");
+}
+
+std::string plainSize(const std::optional<std::uint64_t>& bytes) {
+    return bytes ? std::to_string(*bytes) + " bytes" : std::string("unknown");
+}
+
+void putDetectionPlain(Output& out, const CartridgeFacts& facts, const char* map) {
+    out.put("map: ");
+    out.put(map);
+    out.put(facts.detection.copierHeader ? "\ncopier header: yes\n" : "\ncopier header: no\n");
+    const HeaderFields& h = *facts.header;
+    const std::string title = headerTitle(h.title, kTitleSize);
+    out.put(title.empty() ? "title:\n" : "title: " + title + "\n");
+    out.put("map mode: $" + hex4(h.mapMode).substr(2) + "\ncartridge type: $" + hex4(h.cartridgeType).substr(2) +
+            "\nchip: " + chipName(h.cartridgeType, h.chipSubtype) + "\nROM size: " + plainSize(romSizeBytes(h.romSizeCode)) +
+            "\nSRAM size: " + plainSize(sramSizeBytes(h.sramSizeCode)) + "\nregion: " + regionName(h.country) +
+            "\nversion: " + std::to_string(h.version) + "\nchecksum: $" + hex4(h.checksum) + "\ncomplement: $" +
+            hex4(h.complement) + (facts.checksumValid ? "\nchecksum valid: yes" : "\nchecksum valid: no") +
+            "\nfile size: " + std::to_string(facts.fileSize) + " bytes\nsuggested map: " +
+            mapName(*facts.suggestedMap) + "\n");
+    if (!windowMapType(*facts.suggestedMap)) {
+        const char* board = *facts.suggestedMap == CartridgeMap::Sa1 ? "an SA-1" : "a Super FX";
+        out.put(std::string("note: no window mode maps ") + board + " cartridge; convert with --map " +
+                mapName(*facts.suggestedMap) + "\n");
     }
 }
 
@@ -115,22 +195,23 @@ int runDetect(Output& out, const char* path, bool json) {
         reportFileProblem(path, accessProblem(romFileError()));
         return kExitFailure;
     }
-    const DetectionResult detected = detectOpenRom();
-    // A header word that could not be read reads as 0: no answer is better than a wrong one.
+    // A header word that could not be read reads as 0, and a checksum over bytes that could
+    // not be read means nothing: no answer is better than a wrong one.
+    CartridgeFacts facts;
+    const bool wholeFileRead = inspectOpenRom(facts);
     const int readError = romFileError();
     closeRomFile();
-    if (readError != 0) {
-        reportFileProblem(path, accessProblem(readError));
+    if (!wholeFileRead) {
+        reportFileProblem(path, readError != 0 ? accessProblem(readError)
+                                               : std::string(kOpenFailedText) + " (the file became shorter while it was read)");
         return kExitFailure;
     }
 
-    const char* map = detected.mapType ? modeName(*detected.mapType) : nullptr;
+    const char* map = facts.detection.mapType ? mapName(cartridgeMapOf(*facts.detection.mapType)) : nullptr;
     if (json) {
-        putDetectionJson(out, path, detected, map);
+        putDetectionJson(out, path, facts, map);
     } else if (map) {
-        out.put("map: ");
-        out.put(map);
-        out.put(detected.copierHeader ? "\ncopier header: yes\n" : "\ncopier header: no\n");
+        putDetectionPlain(out, facts, map);
     }
     if (!map) {
         reportFileProblem(path, kUnknownMapText);
@@ -139,7 +220,7 @@ int runDetect(Output& out, const char* path, bool json) {
     return 0;
 }
 
-constexpr const char* kModeList = "lorom, lorom80, hirom, exlorom, exhirom, ram or vram";
+constexpr const char* kModeList = "lorom, lorom80, hirom, exlorom, exhirom, ram, vram, sa1 or superfx";
 
 // Arguments quoted in a message are made safe for a terminal first (terminalSafe).
 __attribute__((format(printf, 1, 2))) int usageError(const char* format, ...) {
@@ -181,6 +262,7 @@ struct Arguments {
     ConverterSettings settings;
     bool conversionOptionGiven = false;
     const char* detectPath = nullptr;
+    bool sa1RegisterGiven = false;
     std::optional<std::size_t> jobs;
     std::vector<const char*> texts;
 };
@@ -212,12 +294,52 @@ private:
 
 int takeMap(Arguments& args, const char* mode) {
     if (!mode) return usageError("--map needs a mode: %s", kModeList);
-    const auto* found = std::find_if(std::begin(kModeNames), std::end(kModeNames),
-                                     [&](const ModeName& m) { return std::strcmp(m.name, mode) == 0; });
-    if (found == std::end(kModeNames))
+    const auto* found = std::find_if(std::begin(kMapNames), std::end(kMapNames),
+                                     [&](const MapName& m) { return std::strcmp(m.name, mode) == 0; });
+    if (found == std::end(kMapNames))
         return usageError("unknown map mode '%s' (use %s)", terminalSafe(mode).c_str(), kModeList);
-    args.settings.options.mapType = found->mapType;
+    if (const auto windowMode = windowMapType(found->map)) {
+        args.settings.options.mapType = *windowMode;
+        args.settings.board.reset();
+    } else {
+        args.settings.board = found->map;
+    }
     args.conversionOptionGiven = true;
+    return 0;
+}
+
+// One or two hexadecimal digits, at most max; the rest of text after them in rest.
+bool takeHexByte(std::string_view text, unsigned max, std::uint8_t& value, std::string_view& rest) {
+    unsigned v = 0;
+    const char* end = text.data() + std::min<std::size_t>(text.size(), 2);
+    const auto [stop, error] = std::from_chars(text.data(), end, v, 16);
+    if (error != std::errc() || stop == text.data() || v > max) return false;
+    value = static_cast<std::uint8_t>(v);
+    rest = text.substr(static_cast<std::size_t>(stop - text.data()));
+    return true;
+}
+
+int takeSa1Banks(Arguments& args, const char* banks) {
+    constexpr const char* kNeeds = "--sa1-banks needs four hex bytes CXB,DXB,EXB,FXB, such as 00,01,02,03";
+    if (!banks) return usageError("%s", kNeeds);
+    std::string_view rest = banks;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (rest.empty() || rest[0] != ',') return usageError("%s", kNeeds);
+            rest.remove_prefix(1);
+        }
+        if (!takeHexByte(rest, 0xFF, args.settings.sa1.romBlock[i], rest)) return usageError("%s", kNeeds);
+    }
+    if (!rest.empty()) return usageError("%s", kNeeds);
+    args.sa1RegisterGiven = args.conversionOptionGiven = true;
+    return 0;
+}
+
+int takeBmaps(Arguments& args, const char* block) {
+    std::string_view rest;
+    if (!block || !takeHexByte(block, 0x1F, args.settings.sa1.bmaps, rest) || !rest.empty())
+        return usageError("--bmaps needs a BW-RAM block, hex 0 to 1F");
+    args.sa1RegisterGiven = args.conversionOptionGiven = true;
     return 0;
 }
 
@@ -248,6 +370,9 @@ int takeOption(Arguments& args, int argc, char** argv, int& i) {
     if (option.is("--map", value)) status = takeMap(args, value);
     else if (option.is("--jobs", value)) status = takeJobs(args, value);
     else if (option.is("--detect", value)) status = takeDetect(args, value);
+    else if (option.is("--sa1-banks", value)) status = takeSa1Banks(args, value);
+    else if (option.is("--bmaps", value)) status = takeBmaps(args, value);
+    else if (arg == "--aliases") args.settings.aliases = args.conversionOptionGiven = true;
     else if (arg == "--header") args.settings.options.copierHeader = args.conversionOptionGiven = true;
     else if (arg == "--format") args.settings.options.formatResults = args.conversionOptionGiven = true;
     else if (arg == "--pc") args.settings.fromPc = args.conversionOptionGiven = true;
@@ -277,6 +402,8 @@ int parseArguments(int argc, char** argv, Arguments& args) {
     }
     if (args.detectPath && (args.conversionOptionGiven || args.jobs || !args.texts.empty()))
         return usageError("--detect takes a file and --json, nothing else");
+    if (args.sa1RegisterGiven && args.settings.board != CartridgeMap::Sa1)
+        return usageError("--sa1-banks and --bmaps need --map sa1");
     return -1;
 }
 

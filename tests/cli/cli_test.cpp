@@ -8,12 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/rom/cartridge_image.h"
 
 extern char** environ;
 
@@ -120,6 +123,29 @@ TEST_F(Cli, plainOutputIsFieldAndBothPanelsSeparatedByTabs) {
         {{"--map", "exlorom", "708000"}, "780000\tSNES ExLoROM $70:8000\tPC File Address $78:0000\n"},
         {{"--map", "ram", "--pc", "000C12"}, "000000\tSNES N/A $00:0000\tZSNES Invalid $00:0C12\n"},
         {{"--map", "vram", "7FFF"}, "030C11\tSNES VRAM $00:7FFF\tZSNES ZST $03:0C11\n"},
+        {{"--map", "sa1", "00FFC0"}, "007FC0\tSNES SA-1 ROM $00:FFC0\tPC File Address $00:7FC0\n"},
+        {{"--map=sa1", "--header", "E00000"}, "200200\tSNES SA-1 ROM $E0:0000\tPC File Address $20:0200\n"},
+        {{"--map", "sa1", "--sa1-banks", "84,01,02,03", "008000"},
+         "400000\tSNES SA-1 ROM $00:8000\tPC File Address $40:0000\n"},
+        {{"--sa1-banks=80,81,82,83", "--map", "sa1", "--pc", "100000"},
+         "208000\tSNES SA-1 ROM $20:8000\tPC File Address $10:0000\n"},
+        {{"--map", "sa1", "--pc", "400000"}, "000000\tSNES N/A $00:0000\tPC Invalid $40:0000\n"},
+        {{"--map", "sa1", "--bmaps", "1F", "806000"}, "03E000\tSNES BW-RAM $43:E000\tPC BW-RAM Offset $03:E000\n"},
+        {{"--map", "sa1", "--bmaps=a", "441234", "003000", "002200"},
+         "001234\tSNES BW-RAM $40:1234\tPC BW-RAM Offset $00:1234\n"
+         "000000\tSNES I-RAM $00:3000\tPC I-RAM Offset $00:0000\n"
+         "000000\tSNES SA-1 Register $00:2200\tPC N/A $00:0000\n"},
+        {{"--map", "superfx", "5FFFFF", "F00000"},
+         "1FFFFF\tSNES Super FX ROM $5F:FFFF\tPC File Address $1F:FFFF\n"
+         "000000\tSNES Game Pak RAM $70:0000\tPC Game Pak RAM Offset $00:0000\n"},
+        {{"--map", "superfx", "--pc", "--format", "200000"}, "$00:0000\tSNES N/A $00:0000\tPC Invalid $20:0000\n"},
+        // The aliases: a fourth field, empty for reserved addresses.
+        {{"--aliases", "--pc", "000000"}, "008000\tSNES LoROM $00:8000\tPC File Address $00:0000\t$00:8000 $80:8000\n"},
+        {{"--aliases", "--map", "hirom", "--pc", "008000"},
+         "C08000\tSNES HiROM $C0:8000\tPC File Address $00:8000\t$00:8000 $40:8000 $80:8000 $C0:8000\n"},
+        {{"--aliases", "007FFF"}, "000000\tSNES Reserved $00:7FFF\tPC N/A $00:0000\t\n"},
+        {{"--aliases", "--map", "superfx", "--header", "400000"},
+         "000200\tSNES Super FX ROM $40:0000\tPC File Address $00:0200\t$00:8000 $40:0000 $80:8000 $C0:0000\n"},
         {{"002100", "", "xyz"},
          "000000\tSNES INIDISP $00:2100\tPC N/A $00:0000\n"
          "000C13\tSNES RAM $7E:0000\tZSNES ZST $00:0C13\n"
@@ -144,6 +170,24 @@ TEST_F(Cli, jsonGivesExactlyTheSixKeysWithPanelsEscaped) {
               "{\"input\":\"000200\",\"direction\":\"pc-to-snes\",\"field\":\"008000\","
               "\"snesPanel\":\"SNES LoROM\\r\\n$00:8000\",\"pcPanel\":\"PC File Address\\r\\n$00:0200\","
               "\"arrow\":\"<\"}\n");
+}
+
+TEST_F(Cli, jsonAliasesAreAListAfterTheArrow) {
+    Outcome r = run({"--json", "--aliases", "--map", "sa1", "--pc", "000000"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "{\"input\":\"000000\",\"direction\":\"pc-to-snes\",\"field\":\"008000\","
+              "\"snesPanel\":\"SNES SA-1 ROM\\r\\n$00:8000\",\"pcPanel\":\"PC File Address\\r\\n$00:0000\","
+              "\"arrow\":\"<\",\"aliases\":[\"$00:8000\",\"$C0:0000\"]}\n");
+    r = run({"--json", "--aliases", "--map", "ram", "400000"});
+    EXPECT_EQ(r.out.substr(r.out.find("\"arrow\"")), "\"arrow\":\">\",\"aliases\":[]}\n");
+    // Work RAM's first 8 KiB: every system bank and bank $7E, longer than the smallest output buffer.
+    r = run({"--json", "--aliases", "001FFF"});
+    const std::string list = r.out.substr(r.out.find("\"aliases\":[") + 10);
+    EXPECT_EQ(std::count(list.begin(), list.end(), '$'), 129);
+    EXPECT_EQ(list.rfind("[\"$00:1FFF\",\"$01:1FFF\",", 0), 0u) << list;
+    EXPECT_NE(list.find(",\"$3F:1FFF\",\"$7E:1FFF\",\"$80:1FFF\","), std::string::npos) << list;
+    EXPECT_EQ(list.substr(list.size() - 14), ",\"$BF:1FFF\"]}\n") << list;
 }
 
 TEST_F(Cli, jsonInputEscapesEveryByteThatIsNotPrintableValidUtf8) {
@@ -283,6 +327,18 @@ TEST_F(Cli, usageErrorsSayWhatIsWrongAndExitWithTwo) {
         {{"--jobs="}, "--jobs needs a number of threads from 1 to 256"},
         // What the user typed is quoted with its control characters made visible.
         {{"--map", "\x1B[31mred"}, "unknown map mode '\\x1B[31mred'"},
+        {{"--map", "sa-1"}, "unknown map mode 'sa-1' (use lorom, lorom80, hirom, exlorom, exhirom, ram, vram, sa1 or superfx)"},
+        {{"--map", "sa1", "--sa1-banks", "1,2"}, "--sa1-banks needs four hex bytes CXB,DXB,EXB,FXB"},
+        {{"--map", "sa1", "--sa1-banks", "00,01,02,03,04"}, "--sa1-banks needs four hex bytes"},
+        {{"--map", "sa1", "--sa1-banks", "100,01,02,03"}, "--sa1-banks needs four hex bytes"},
+        {{"--map", "sa1", "--sa1-banks", "0x,01,02,03"}, "--sa1-banks needs four hex bytes"},
+        {{"--map", "sa1", "--sa1-banks"}, "--sa1-banks needs four hex bytes"},
+        {{"--map", "sa1", "--bmaps", "40"}, "--bmaps needs a BW-RAM block, hex 0 to 1F"},
+        {{"--map", "sa1", "--bmaps", "20"}, "--bmaps needs a BW-RAM block, hex 0 to 1F"},
+        {{"--map", "sa1", "--bmaps="}, "--bmaps needs a BW-RAM block"},
+        {{"--bmaps", "1"}, "--sa1-banks and --bmaps need --map sa1"},
+        {{"--sa1-banks", "0,1,2,3", "--map", "superfx"}, "--sa1-banks and --bmaps need --map sa1"},
+        {{"--detect", "a.smc", "--aliases"}, "--detect takes a file and --json"},
         {{"--\x9B" "2J"}, "unknown option '--\\x9B2J'"},
     };
     for (const Case& c : cases) {
@@ -410,16 +466,62 @@ TEST_F(Cli, detectPrintsTheMapAndTheCopierHeader) {
     const std::string hiRom = file("hi \"q\".smc", romImage(0x10000, 0xFFC0, 0x21, true));
     const std::string exHiRom = file("exhi.smc", romImage(0x10000, 0xFFC0, 0x35, false));
 
+    // The window's map and copier header come first; what the header says follows.
     Outcome r = run({"--detect", loRom});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "map: lorom80\ncopier header: no\n");
+    EXPECT_EQ(r.out.rfind("map: lorom80\ncopier header: no\ntitle:\n", 0), 0u) << r.out;
     r = run({"--detect=" + hiRom});
-    EXPECT_EQ(r.out, "map: hirom\ncopier header: yes\n");
+    EXPECT_EQ(r.out.rfind("map: hirom\ncopier header: yes\n", 0), 0u) << r.out;
     r = run({"--json", "--detect", exHiRom});
-    EXPECT_EQ(r.out, "{\"file\":\"" + exHiRom + "\",\"copierHeader\":false,\"map\":\"exhirom\"}\n");
+    EXPECT_EQ(r.out.rfind("{\"file\":\"" + exHiRom + "\",\"copierHeader\":false,\"map\":\"exhirom\",", 0), 0u);
     r = run({"--detect", hiRom, "--json"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "{\"file\":\"" + dir_ + "/hi \\\"q\\\".smc\",\"copierHeader\":true,\"map\":\"hirom\"}\n");
+    EXPECT_EQ(r.out.rfind("{\"file\":\"" + dir_ + "/hi \\\"q\\\".smc\",\"copierHeader\":true,\"map\":\"hirom\",", 0),
+              0u);
+}
+
+std::string bytes(const std::vector<std::uint8_t>& image) { return {image.begin(), image.end()}; }
+
+TEST_F(Cli, detectTellsWhatTheHeaderSaysAndTheMapToUse) {
+    using namespace zarvo::testimage;
+    // Katakana "SUPER" and a quote in the title; 3 MiB, so the checksum mirrors the last 1 MiB.
+    const std::vector<std::uint8_t> title = {0xBD, 0xB0, 0xCA, 0xDF, 0xB0, ' ', '"', 'Q', '"'};
+    const std::vector<std::uint8_t> image = cartridgeImage({3 * kMiB, 0x200, 0xFFC0, 0x23, 0x35, title});
+    const std::string sa1 = file("\xE3\x82\xB9\xE3\x83\xBC\xE3\x83\x91\xE3\x83\xBC sa1.sfc", bytes(image));
+    const std::string kana = "\xEF\xBD\xBD\xEF\xBD\xB0\xEF\xBE\x8A\xEF\xBE\x9F\xEF\xBD\xB0";
+    char checksum[5], complement[5];
+    const unsigned sum = zarvo::testimage::sum(expanded(image.data() + 0x200, 3 * kMiB));
+    std::snprintf(checksum, sizeof checksum, "%04X", sum);
+    std::snprintf(complement, sizeof complement, "%04X", sum ^ 0xFFFF);
+    Outcome r = run({"--detect", sa1});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "map: hirom\ncopier header: yes\ntitle: " + kana +
+                  " \"Q\"\nmap mode: $23\ncartridge type: $35\nchip: ROM+SA-1+RAM+battery\n"
+                  "ROM size: 4194304 bytes\nSRAM size: 8192 bytes\nregion: USA\nversion: 2\nchecksum: $" + checksum +
+                  "\ncomplement: $" + complement + "\nchecksum valid: yes\nfile size: 3146240 bytes\nsuggested map: sa1\n"
+                  "note: no window mode maps an SA-1 cartridge; convert with --map sa1\n");
+    r = run({"--detect", sa1, "--json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "{\"file\":\"" + sa1 + "\",\"copierHeader\":true,\"map\":\"hirom\",\"title\":\"" + kana +
+                         " \\\"Q\\\"\",\"mapMode\":35,\"cartridgeType\":53,\"chip\":\"ROM+SA-1+RAM+battery\","
+                         "\"romSize\":4194304,\"sramSize\":8192,\"region\":\"USA\",\"version\":2,\"checksum\":\"" +
+                         checksum + "\",\"complement\":\"" + complement +
+                         "\",\"checksumValid\":true,\"fileSize\":3146240,\"suggestedMap\":\"sa1\"}\n");
+
+    Cartridge fx{kMiB, 0, 0x7FC0, 0x20, 0x15, padded("STAR FX", ' ')};
+    fx.validChecksum = false;
+    r = run({"--detect", file("fx.sfc", bytes(cartridgeImage(fx)))});
+    EXPECT_NE(r.out.find("\nchip: ROM+Super FX+RAM+battery\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nchecksum valid: no\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nsuggested map: superfx\nnote: no window mode maps a Super FX cartridge; convert with "
+                         "--map superfx\n"),
+              std::string::npos);
+    // A board the window can map needs no note.
+    r = run({"--detect", file("plain.sfc", bytes(cartridgeImage({2 * kMiB, 0, 0x7FC0, 0x30, 0x02, padded("P", 0)})))});
+    EXPECT_NE(r.out.find("\ntitle: P\n"), std::string::npos);
+    EXPECT_EQ(r.out.substr(r.out.find("checksum valid")), "checksum valid: yes\nfile size: 2097152 bytes\nsuggested map: lorom80\n");
 }
 
 TEST_F(Cli, detectFailuresGoToStandardErrorWithStatusOne) {
@@ -430,7 +532,11 @@ TEST_F(Cli, detectFailuresGoToStandardErrorWithStatusOne) {
     EXPECT_EQ(r.err, "zarvo-address-cli: " + blank + ": Cannot determine ROM memory map type.\n");
     r = run({"--detect", blank, "--json"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "{\"file\":\"" + blank + "\",\"copierHeader\":true,\"map\":null}\n");
+    EXPECT_EQ(r.out, "{\"file\":\"" + blank +
+                         "\",\"copierHeader\":true,\"map\":null,\"title\":null,\"mapMode\":null,\"cartridgeType\":null,"
+                         "\"chip\":null,\"romSize\":null,\"sramSize\":null,\"region\":null,\"version\":null,"
+                         "\"checksum\":null,\"complement\":null,\"checksumValid\":null,\"fileSize\":66048,"
+                         "\"suggestedMap\":null}\n");
 }
 
 TEST_F(Cli, detectSaysWhyAFileCouldNotBeRead) {

@@ -1,5 +1,7 @@
 // Every value of every mode, header and field format, both directions, plain and JSON: the CLI's
-// result lines are what a fresh window's conversion of the same text shows.
+// result lines are what a fresh window's conversion of the same text shows. The SA-1 and Super FX
+// boards, which the window lacks, show the core's mapping in the window's text formats; a sample
+// of values in every map also lists its aliases.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "cli/converter.h"
+#include "core/aliases.h"
+#include "core/cartridge_maps.h"
 #include "core/conversion.h"
 #include "tests/cli/memory_streams.h"
 
@@ -28,27 +32,88 @@ namespace {
 
 constexpr std::uint32_t kValues = 1u << 24;
 constexpr std::uint32_t kStride = ZARVO_EVERY_VALUE_STRIDE;
+constexpr std::uint32_t kAliasStride = 13;  // of the values above, those whose aliases are listed
 constexpr std::uint32_t kChunk = 1u << 16;  // values converted and compared at a time
 
 struct Combination {
-    MapType mapType;
-    bool header;
+    MapOptions map;
     bool format;
     bool fromPc;
+    bool aliases = false;
 };
+
+// The boards beside the window's modes: the SA-1 at reset and with other registers, the Super FX.
+std::vector<MapOptions> everyMap(bool header) {
+    std::vector<MapOptions> maps;
+    for (int m = 0; m < kMapTypeCount; ++m) maps.push_back({cartridgeMapOf(static_cast<MapType>(m)), header, {}});
+    maps.push_back({CartridgeMap::Sa1, header, {}});
+    maps.push_back({CartridgeMap::Sa1, header, {{0x84, 0x85, 0x06, 0x87}, 0x03}});
+    maps.push_back({CartridgeMap::SuperFx, header, {}});
+    return maps;
+}
 
 std::vector<Combination> everyCombination() {
     std::vector<Combination> all;
-    for (int m = 0; m < kMapTypeCount; ++m)
-        for (bool header : {false, true})
+    for (bool header : {false, true})
+        for (const MapOptions& map : everyMap(header))
             for (bool format : {false, true})
-                for (bool fromPc : {false, true}) all.push_back({static_cast<MapType>(m), header, format, fromPc});
+                for (bool fromPc : {false, true}) all.push_back({map, format, fromPc});
+    return all;
+}
+
+std::vector<Combination> aliasCombinations() {
+    std::vector<Combination> all;
+    for (bool header : {false, true})
+        for (const MapOptions& map : everyMap(header))
+            for (bool fromPc : {false, true}) all.push_back({map, false, fromPc, true});
     return all;
 }
 
 std::string describe(const Combination& c, bool json) {
-    return "mode " + std::to_string(c.mapType) + (c.header ? " --header" : "") + (c.format ? " --format" : "") +
-           (c.fromPc ? " --pc" : "") + (json ? " --json" : "");
+    return "map " + std::to_string(static_cast<int>(c.map.map)) + (c.map.copierHeader ? " --header" : "") +
+           (c.format ? " --format" : "") + (c.fromPc ? " --pc" : "") + (c.aliases ? " --aliases" : "") +
+           (json ? " --json" : "");
+}
+
+// What a fresh window shows for the text: its own conversion in its seven modes, and the core's
+// mapping in the window's text formats for the two boards.
+ConversionResult expectedResult(const Combination& c, const char* text) {
+    if (const auto mapType = windowMapType(c.map.map)) {
+        ConversionState state;
+        state.mapType = *mapType;
+        state.copierHeader = c.map.copierHeader;
+        state.formatResults = c.format;
+        state.pcOnLeft = false;
+        state.snesValue = kNoValue;
+        state.pcValue = kNoValue;
+        return *(c.fromPc ? convertFromPc(state, text) : convertFromSnes(state, text));
+    }
+    const std::uint32_t v = parseFieldValue(text);
+    const MappingOutcome o = c.fromPc ? mapPcToSnes(v, c.map) : mapSnesToPc(v, c.map);
+    ConversionResult r;
+    r.direction = c.fromPc ? Direction::PcToSnes : Direction::SnesToPc;
+    formatFieldValue(r.oppositeFieldText, c.fromPc ? o.snesValue : o.pcValue, c.format);
+    formatPanelText(r.snesPanelText, o.snesLabel, o.snesValue);
+    formatPanelText(r.pcPanelText, o.pcLabel, o.pcValue);
+    std::snprintf(r.arrowText, sizeof r.arrowText, "%s", c.fromPc ? "<" : ">");
+    return r;
+}
+
+// The aliases as the core lists them, each "$BB:AAAA", quoted for JSON.
+std::string expectedAliases(const AliasMap& map, const Combination& c, const char* text, bool json) {
+    AliasList list;
+    if (c.fromPc)
+        pcAliases(map, parseFieldValue(text), list);
+    else
+        snesAliases(map, parseFieldValue(text), list);
+    std::string out;
+    for (std::size_t i = 0; i < list.count; ++i) {
+        char address[16];
+        std::snprintf(address, sizeof address, json ? "%s\"$%02X:%04X\"" : "%s$%02X:%04X", i == 0 ? "" : json ? "," : " ",
+                      list.address[i] >> 16, list.address[i] & 0xFFFF);
+        out += address;
+    }
+    return json ? ",\"aliases\":[" + out + "]" : "\t" + out;
 }
 
 // The text typed for a value: six digits, or every other value in the lower-case bank form.
@@ -83,17 +148,18 @@ char* put(char* p, const char* text) {
 }
 
 // The line the window's conversion gives, built from its ConversionResult.
-char* putExpectedPlain(char* p, const ConversionResult& r) {
+char* putExpectedPlain(char* p, const ConversionResult& r, const std::string& aliases) {
     p = put(p, r.oppositeFieldText);
     *p++ = '\t';
     p = putPanel(p, r.snesPanelText, " ");
     *p++ = '\t';
     p = putPanel(p, r.pcPanelText, " ");
+    p = put(p, aliases.c_str());
     *p++ = '\n';
     return p;
 }
 
-char* putExpectedJson(char* p, const char* text, const ConversionResult& r) {
+char* putExpectedJson(char* p, const char* text, const ConversionResult& r, const std::string& aliases) {
     p = put(p, "{\"input\":\"");
     p = put(p, text);
     p = put(p, r.direction == Direction::SnesToPc ? "\",\"direction\":\"snes-to-pc\",\"field\":\""
@@ -105,7 +171,9 @@ char* putExpectedJson(char* p, const char* text, const ConversionResult& r) {
     p = putPanel(p, r.pcPanelText, "\\r\\n");
     p = put(p, "\",\"arrow\":\"");
     p = put(p, r.arrowText);
-    return put(p, "\"}\n");
+    p = put(p, "\"");
+    p = put(p, aliases.c_str());
+    return put(p, "}\n");
 }
 
 // The first line where two outputs differ, both versions.
@@ -119,22 +187,24 @@ std::string firstDifference(std::string_view got, std::string_view expected) {
 }
 
 constexpr std::size_t kLongestLine = 256;
+constexpr std::size_t kLongestAliasLine = 256 + kMaxAliases * 11;
 
 // One thread's buffers, kept from chunk to chunk.
 class Checker {
 public:
     Checker() : out_(sink_) {
         input_.reserve(16 * kChunk);
-        plain_.resize(kLongestLine * kChunk);
-        json_.resize(kLongestLine * kChunk);
+        plain_.resize(kLongestLine * kChunk + kLongestAliasLine * (kChunk / kAliasStride + 1));
+        json_.resize(plain_.size());
         sink_.written.reserve(kLongestLine * kChunk);
     }
 
     // One chunk of values under every combination; false when it found a difference.
-    bool check(const std::vector<Combination>& combinations, std::uint32_t first, std::vector<std::string>& failures) {
+    bool check(const std::vector<Combination>& combinations, std::uint32_t first, std::uint32_t stride,
+               std::vector<std::string>& failures) {
         input_.clear();
         texts_.clear();
-        for (std::uint32_t v = first; v < first + kChunk && v < kValues; v += kStride) {
+        for (std::uint32_t v = first; v < first + kChunk && v < kValues; v += stride) {
             char text[16];
             const std::size_t n = typedText(text, v);
             texts_.push_back(input_.size());
@@ -148,11 +218,17 @@ public:
 private:
     bool check(const Combination& c, std::vector<std::string>& failures) {
         ConverterSettings settings;
-        settings.options.mapType = c.mapType;
-        settings.options.copierHeader = c.header;
+        if (const auto mapType = windowMapType(c.map.map))
+            settings.options.mapType = *mapType;
+        else
+            settings.board = c.map.map;
+        settings.sa1 = c.map.sa1;
+        settings.options.copierHeader = c.map.copierHeader;
         settings.options.formatResults = c.format;
         settings.options.pcOnLeft = false;
         settings.fromPc = c.fromPc;
+        settings.aliases = c.aliases;
+        const AliasMap aliasMap = makeAliasMap(c.map);
         char* plain = plain_.data();
         char* json = json_.data();
         for (std::size_t at : texts_) {
@@ -160,12 +236,9 @@ private:
             const std::size_t n = input_.find('\n', at) - at;
             std::memcpy(text, input_.data() + at, n);
             text[n] = '\0';
-            ConversionState state = settings.options;
-            state.snesValue = kNoValue;
-            state.pcValue = kNoValue;
-            const auto result = c.fromPc ? convertFromPc(state, text) : convertFromSnes(state, text);
-            plain = putExpectedPlain(plain, *result);
-            json = putExpectedJson(json, text, *result);
+            const ConversionResult result = expectedResult(c, text);
+            plain = putExpectedPlain(plain, result, c.aliases ? expectedAliases(aliasMap, c, text, false) : "");
+            json = putExpectedJson(json, text, result, c.aliases ? expectedAliases(aliasMap, c, text, true) : "");
         }
         const std::string_view expectedPlain(plain_.data(), static_cast<std::size_t>(plain - plain_.data()));
         const std::string_view expectedJson(json_.data(), static_cast<std::size_t>(json - json_.data()));
@@ -201,8 +274,7 @@ unsigned threadsToUse() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-TEST(cliEveryValue, resultLinesAreTheWindowsConversionForEveryValueModeHeaderFormatAndDirection) {
-    const std::vector<Combination> combinations = everyCombination();
+void checkEveryChunk(const std::vector<Combination>& combinations, std::uint32_t stride) {
     const std::uint32_t chunks = kValues / kChunk;
     std::atomic<std::uint32_t> next{0};
     std::atomic<bool> stop{false};
@@ -213,11 +285,19 @@ TEST(cliEveryValue, resultLinesAreTheWindowsConversionForEveryValueModeHeaderFor
         threads.emplace_back([&] {
             Checker checker;
             for (std::uint32_t i; !stop && (i = next++) < chunks;)
-                if (!checker.check(combinations, i * kChunk, failures)) stop = true;
+                if (!checker.check(combinations, i * kChunk, stride, failures)) stop = true;
         });
     for (std::thread& t : threads) t.join();
 
     for (const std::string& failure : failures) ADD_FAILURE() << failure;
+}
+
+TEST(cliEveryValue, resultLinesAreTheWindowsConversionForEveryValueModeHeaderFormatAndDirection) {
+    checkEveryChunk(everyCombination(), kStride);
+}
+
+TEST(cliEveryValue, aliasesAreTheCoresForASampleOfValuesInEveryMap) {
+    checkEveryChunk(aliasCombinations(), kStride * kAliasStride);
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ namespace {
 using fakes::StringSink;
 using fakes::StringSource;
 
-ConverterSettings settingsFor(bool json, bool fromPc) {
+ConverterSettings settingsFor(bool json, bool fromPc, bool aliases = false) {
     ConverterSettings settings;
+    settings.aliases = aliases;
     settings.options.mapType = fromPc ? ExHiRom : LoRom00;
     settings.options.copierHeader = fromPc;
     settings.options.formatResults = json;
@@ -80,8 +81,11 @@ TEST(parallelConversion, givesByteForByteWhatOneThreadGives) {
     };
     for (const std::string& input : inputs)
         for (bool json : {false, true})
-            for (bool fromPc : {false, true}) {
-                const ConverterSettings settings = settingsFor(json, fromPc);
+            for (int variant = 0; variant < 3; ++variant) {
+                // A SNES address, an offset, and addresses with their aliases: lines of up to
+                // 130 addresses, longer than the output buffer.
+                const bool fromPc = variant == 1;
+                const ConverterSettings settings = settingsFor(json, fromPc, variant == 2);
                 const Outcome expected = sequential(settings, StringSource(input));
                 // Block sizes that put every line end, "\r\n" pair and UTF-8 sequence across a
                 // block boundary somewhere; a small output buffer that blocks outgrow.
@@ -91,7 +95,7 @@ TEST(parallelConversion, givesByteForByteWhatOneThreadGives) {
                         const Outcome got = parallel(settings, StringSource(input, 1 + blockSize / 3), limits);
                         ASSERT_EQ(got.readResult, 0);
                         ASSERT_EQ(got.out, expected.out)
-                            << "block " << blockSize << ", " << jobs << " jobs, json " << json << ", pc " << fromPc;
+                            << "block " << blockSize << ", " << jobs << " jobs, json " << json << ", variant " << variant;
                     }
             }
 }
