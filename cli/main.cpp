@@ -50,8 +50,7 @@ const char* mapName(CartridgeMap map) {
 }
 
 constexpr const char* kUsageText =
-    "Usage: zarvo-address-cli [--map MODE] [--sa1-banks CXB,DXB,EXB,FXB] [--bmaps N] [--header]\n"
-    "                         [--format] [--pc] [--aliases] [--json] [--jobs N] [TEXT...]\n"
+    "Usage: zarvo-address-cli [--map MODE] [OPTION...] [TEXT...]\n"
     "  or:  zarvo-address-cli --detect FILE [--json]\n"
     "\n"
     "Converts each TEXT, or each line of standard input when no TEXT is given, as if it were\n"

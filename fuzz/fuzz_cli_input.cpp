@@ -286,13 +286,21 @@ void checkLine(const Settings& settings, std::string_view line, std::string_view
                    expected[k].second.c_str());
 }
 
+ConverterSettings converterSettings(const Settings& settings) {
+    ConverterSettings converter;
+    converter.options = settings.options;
+    converter.fromPc = settings.fromPc;
+    converter.json = settings.json;
+    return converter;
+}
+
 std::string run(const Settings& settings, std::string_view input, std::size_t lineBuffer, std::size_t outputBuffer,
                 std::uint32_t cutSeed, std::optional<std::size_t> failAt, int readError, int& readResult,
                 bool& writeFailed) {
     StringSink sink(Cuts{cutSeed}, failAt);
     StringSource source(input, Cuts{~cutSeed}, readError);
     Output out(sink, outputBuffer);
-    Converter converter(out, ConverterSettings{settings.options, settings.fromPc, settings.json});
+    Converter converter(out, converterSettings(settings));
     readResult = convertLines(converter, source, lineBuffer);
     out.flush();
     writeFailed = out.failed();
@@ -305,7 +313,7 @@ std::string runParallel(const Settings& settings, std::string_view input, const 
     StringSink sink(Cuts{cutSeed}, std::nullopt);
     StringSource source(input, Cuts{~cutSeed}, readError);
     Output out(sink, limits.outputSize);
-    readResult = convertLinesInParallel(ConverterSettings{settings.options, settings.fromPc, settings.json}, source,
+    readResult = convertLinesInParallel(converterSettings(settings), source,
                                         out, limits);
     out.flush();
     return sink.written;

@@ -19,6 +19,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "rom/detect.h"
+#include "rom/header_facts.h"
 #include "rom/rom_file.h"
 
 namespace {
@@ -101,6 +102,46 @@ void checkDecisionInMemory(std::uint32_t size, const std::vector<std::uint8_t>& 
                expected.mapType ? static_cast<int>(*expected.mapType) : -1);
 }
 
+// The sum of the image as the console sees it, the expansion built out in full.
+std::vector<std::uint8_t> expandedImage(const Image& image, std::uint32_t from, std::uint32_t size) {
+    std::vector<std::uint8_t> out;
+    const bool powerOfTwo = (size & (size - 1)) == 0;
+    std::uint32_t lower = 1;
+    while (!powerOfTwo && lower * 2 < size) lower *= 2;
+    if (powerOfTwo) lower = size;
+    for (std::uint32_t i = 0; i < lower; ++i) out.push_back(image.byte(from + i));
+    if (powerOfTwo) return out;
+    const std::vector<std::uint8_t> rest = expandedImage(image, from + lower, size - lower);
+    while (out.size() < 2 * lower) out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+// What the header facts must say of the file: the window's decision, the header where it found
+// the valid pair, and for images small enough to expand here, the checksum's verdict.
+void checkHeaderFacts(const Image& image, const DetectionResult& detected) {
+    CartridgeFacts facts;
+    FUZZ_CHECK(inspectOpenRom(facts), "a readable file failed its inspection");
+    FUZZ_CHECK(facts.fileSize == image.size && facts.detection.copierHeader == detected.copierHeader &&
+                   facts.detection.mapType == detected.mapType,
+               "the inspection decides otherwise than the detection (%u bytes)", image.size);
+    FUZZ_CHECK(facts.header.has_value() == detected.mapType.has_value(), "header facts without a map, or no facts");
+    if (!facts.header) return;
+    const std::uint32_t h = image.size & 0x200;
+    const bool lo = (image.word(h + 0x7FDE) | image.word(h + 0x7FDC)) == 0xFFFF;
+    const std::uint32_t base = h + (lo ? 0x7FC0 : 0xFFC0);
+    FUZZ_CHECK(facts.header->offset == base, "header read at %X, the pair passed at %X", facts.header->offset, base);
+    FUZZ_CHECK(facts.header->mapMode == image.byte(base + 0x15) && facts.header->checksum == image.word(base + 0x1E) &&
+                   facts.header->chipSubtype == image.byte(base - 1),
+               "header fields not those at %X", base);
+    if (image.size > (1u << 20)) return;
+    const std::vector<std::uint8_t> expanded = expandedImage(image, h, image.size - h);
+    std::uint32_t sum = 0;
+    for (std::uint8_t b : expanded) sum += b;
+    FUZZ_CHECK(facts.checksumValid == (static_cast<std::uint16_t>(sum) == facts.header->checksum),
+               "checksum verdict %d for a sum of %04X and a checksum of %04X (%u bytes)", facts.checksumValid,
+               sum & 0xFFFF, facts.header->checksum, image.size);
+}
+
 void checkRealFile(std::uint32_t size, const std::vector<std::uint8_t>& contents,
                    const std::vector<std::uint32_t>& probes) {
     const int fd = ::open(g_romPath.c_str(), O_WRONLY | O_TRUNC);
@@ -122,6 +163,7 @@ void checkRealFile(std::uint32_t size, const std::vector<std::uint8_t>& contents
     for (const std::uint32_t at : probes)
         FUZZ_CHECK(readRomWord(at) == image.word(at), "word at %08X of a %u-byte file", at, fileSize);
     const DetectionResult fromFile = detectOpenRom();
+    checkHeaderFacts(image, fromFile);
     FUZZ_CHECK(closeRomFile(), "the open file did not close");
     const DetectionResult inMemory = decideMapType(fileSize, [&](std::uint32_t at) { return image.word(at); });
     FUZZ_CHECK(fromFile.copierHeader == inMemory.copierHeader && fromFile.mapType == inMemory.mapType,

@@ -68,6 +68,25 @@ conversion("stored-mode-above-six", 0xFF, 0x0F, [(0, b"808000"), (1, b"123456"),
 conversion("exhirom-mirrors", 4, 0, [(1, b"7E8000"), (0, b"3E8000"), (0, b"708000"), (1, b"400000")])
 
 
+# fuzz_cartridge_maps: the map (0 to 8), flags (1 copier header), CXB, DXB, EXB, FXB, BMAPS,
+# then values of three bytes each, every one tried as a SNES address and as an offset.
+def cartridge(name, map_number, flags, registers, bmaps, values):
+    seed = Seed().in_range(map_number, 0, 8).integer(flags, 1)
+    for register in registers:
+        seed.integer(register, 1)
+    seed.integer(bmaps, 1)
+    write("fuzz_cartridge_maps", name, seed.rest(b"".join(v.to_bytes(3, "big") for v in values)))
+
+
+EDGES = [0x000000, 0x001FFF, 0x002200, 0x003000, 0x0037FF, 0x006000, 0x007FFF, 0x008000, 0x3FFFFF, 0x400000,
+         0x4FFFFF, 0x708000, 0x7E0000, 0x7FFFFF, 0x808000, 0xC00000, 0xF1FFFF, 0xFFFFFF, 0x000C13, 0x020C14]
+cartridge("sa1-at-reset", 7, 0, [0x00, 0x01, 0x02, 0x03], 0x00, EDGES)
+cartridge("sa1-banked-with-header", 7, 1, [0x84, 0x01, 0x87, 0x05], 0x1F, EDGES + [0x000200, 0x400200])
+cartridge("superfx", 8, 0, [0, 0, 0, 0], 0, EDGES + [0x1FFFFF, 0x200000])
+cartridge("exhirom-with-header", 4, 1, [0, 0, 0, 0], 0, EDGES + [0x7E8200, 0x700200])
+cartridge("vram", 6, 0, [0, 0, 0, 0], 0, EDGES + [0x030C12, 0x030C13])
+
+
 # fuzz_rom_detection: the size in memory, the size of the real file, up to four word reads
 # of the real file, then the contents. In memory the contents repeat to fill the size, so a
 # 64-byte block lands on itself at both header locations (both are 64-byte aligned).

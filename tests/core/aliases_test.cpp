@@ -21,14 +21,9 @@ constexpr std::uint32_t kNoKey = 0xFFFFFFFF;
 constexpr std::uint32_t kShowsOffset = 0x80000000;  // beside a key: the PC panel shows a ROM or savestate offset
 constexpr std::uint32_t kKeyMask = 0xFFFFFF;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSampled = true;  // the sanitizers are too slow to check every list
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+// Sanitizer builds check the aliases of a sample of the addresses and offsets.
+#ifdef ZARVO_EVERY_ADDRESS_SAMPLED
 constexpr bool kSampled = true;
-#else
-constexpr bool kSampled = false;
-#endif
 #else
 constexpr bool kSampled = false;
 #endif

@@ -12,6 +12,13 @@ namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFF;  // "no SNES address" in a table of offsets
 
+// Sanitizer builds go through every 61st value where the others go through all.
+#ifdef ZARVO_EVERY_ADDRESS_SAMPLED
+constexpr std::uint32_t kStride = 61;
+#else
+constexpr std::uint32_t kStride = 1;
+#endif
+
 Sa1Registers sa1Registers(std::uint8_t cxb, std::uint8_t dxb, std::uint8_t exb, std::uint8_t fxb,
                           std::uint8_t bmaps = 0) {
     Sa1Registers r;
@@ -217,14 +224,14 @@ TEST(superFxPcToSnes, upperHalvesOfTheFirstBanks) {
 // Every offset that has an address leads back from it; every ROM address leads to an offset
 // whose address converts to the same offset again.
 void expectDirectionsAgree(const MapOptions& options) {
-    for (std::uint32_t pc = 0; pc < 0x900000; ++pc) {
+    for (std::uint32_t pc = 0; pc < 0x900000; pc += kStride) {
         const MappingOutcome there = mapPcToSnes(pc, options);
         if (std::string_view(there.snesLabel) == "SNES N/A") continue;
         const MappingOutcome back = mapSnesToPc(there.snesValue, options);
         if (back.pcValue != pc || std::string_view(back.snesLabel) != there.snesLabel)
             FAIL() << std::hex << pc << " -> " << there.snesValue << " -> " << back.pcValue;
     }
-    for (std::uint32_t a = 0; a <= 0xFFFFFF; ++a) {
+    for (std::uint32_t a = 0; a <= 0xFFFFFF; a += kStride) {
         const MappingOutcome rom = mapSnesToPc(a, options);
         if (std::string_view(rom.pcLabel) != "PC File Address") continue;
         const MappingOutcome there = mapPcToSnes(rom.pcValue, options);
