@@ -56,7 +56,7 @@ cores=$(nproc)
 echo "$lines lines, $(wc -c < "$input") bytes, $cores processors for this process; best of 3 runs each"
 report "awk '{print \$1}'" "$awk_time"
 report "cat" "$cat_time"
-for options in "" "--json" "--pc --map exhirom"; do
+for options in "" "--json" "--pc --map exhirom" "--map sa1" "--aliases"; do
     # shellcheck disable=SC2086
     report "zarvo-address-cli --jobs 1 $options" "$(best "$cli" --jobs 1 $options)"
     # shellcheck disable=SC2086

@@ -1,4 +1,4 @@
-// Speed of the parser, the two formatters, the mapping rules and both conversions.
+// Speed of the parser, the two formatters, the mapping rules, both conversions and the aliases.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/aliases.h"
+#include "core/cartridge_maps.h"
 #include "core/conversion.h"
 #include "core/pc_to_snes.h"
 #include "core/snes_to_pc.h"
@@ -107,5 +109,59 @@ void convertFromSnes(benchmark::State& state) { convert<false>(state); }
 void convertFromPc(benchmark::State& state) { convert<true>(state); }
 BENCHMARK(convertFromSnes)->Arg(LoRom00)->Arg(ExHiRom)->Arg(ZsnesRam);
 BENCHMARK(convertFromPc)->Arg(LoRom00)->Arg(ExHiRom)->Arg(ZsnesRam);
+
+// The two coprocessor boards, through the entry that takes every map.
+void mapCartridgeSnesToPc(benchmark::State& state) {
+    const MapOptions options{static_cast<CartridgeMap>(state.range(0)), true, {{0x84, 0x01, 0x82, 0x03}, 0x05}};
+    std::uint32_t v = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(zarvo::mapSnesToPc(v, options));
+        v = (v + 0x012345) & 0xFFFFFF;
+    }
+}
+BENCHMARK(mapCartridgeSnesToPc)->Arg(static_cast<int>(CartridgeMap::Sa1))->Arg(static_cast<int>(CartridgeMap::SuperFx));
+
+void mapCartridgePcToSnes(benchmark::State& state) {
+    const MapOptions options{static_cast<CartridgeMap>(state.range(0)), true, {{0x84, 0x01, 0x82, 0x03}, 0x05}};
+    std::uint32_t v = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(zarvo::mapPcToSnes(v, options));
+        v = (v + 0x012345) & 0x7FFFFF;
+    }
+}
+BENCHMARK(mapCartridgePcToSnes)->Arg(static_cast<int>(CartridgeMap::Sa1))->Arg(static_cast<int>(CartridgeMap::SuperFx));
+
+// The aliases of addresses (or offsets) spread over the whole range, in LoROM, ExHiROM and SA-1.
+template <bool FromPc>
+void aliases(benchmark::State& state) {
+    const AliasMap map = makeAliasMap({static_cast<CartridgeMap>(state.range(0)), false, {}});
+    AliasList list;
+    std::uint32_t v = 0;
+    for (auto _ : state) {
+        if (FromPc)
+            pcAliases(map, v, list);
+        else
+            snesAliases(map, v, list);
+        benchmark::DoNotOptimize(list.count);
+        v = (v + 0x012345) & 0xFFFFFF;
+    }
+}
+void snesAliases(benchmark::State& state) { aliases<false>(state); }
+void pcAliases(benchmark::State& state) { aliases<true>(state); }
+BENCHMARK(snesAliases)->Arg(LoRom00)->Arg(ExHiRom)->Arg(static_cast<int>(CartridgeMap::Sa1));
+BENCHMARK(pcAliases)->Arg(LoRom00)->Arg(ExHiRom)->Arg(static_cast<int>(CartridgeMap::Sa1));
+
+// The longest lists: work RAM's first 8 KiB in every system bank.
+void snesAliasesOfWorkRam(benchmark::State& state) {
+    const AliasMap map = makeAliasMap({CartridgeMap::LoRom00, false, {}});
+    AliasList list;
+    std::uint32_t v = 0;
+    for (auto _ : state) {
+        snesAliases(map, v, list);
+        benchmark::DoNotOptimize(list.count);
+        v = (v + 0x010123) & 0x3F1FFF;
+    }
+}
+BENCHMARK(snesAliasesOfWorkRam);
 
 }  // namespace

@@ -149,19 +149,11 @@ bool sameThing(const MappingOutcome& a, const MappingOutcome& b) {
     return std::string_view(a.snesLabel) == b.snesLabel && std::string_view(a.pcLabel) == b.pcLabel;
 }
 
-struct Config {
-    const char* name;
-    MapOptions options;
-};
-
-class EveryAddress : public testing::TestWithParam<Config> {};
-
 // Every address is converted; their keys are sorted into buckets by a counting sort, so each
 // bucket holds, in ascending order, every address whose key is one value. Within a bucket the
 // labels tell the things apart. Each address's aliases must be its thing's addresses, and
 // each offset's aliases the addresses whose PC panel shows that offset.
-TEST_P(EveryAddress, aliasesAreThePreimage) {
-    const MapOptions options = GetParam().options;
+void expectAliasesAreThePreimage(const MapOptions& options) {
     const AliasMap map = makeAliasMap(options);
     const bool savestate = options.map == CartridgeMap::ZsnesRam || options.map == CartridgeMap::ZsnesVram;
     const std::string_view offsetLabel = savestate ? "ZSNES ZST" : "PC File Address";
@@ -260,33 +252,36 @@ Sa1Registers sa1Registers(std::uint8_t cxb, std::uint8_t dxb, std::uint8_t exb, 
     return r;
 }
 
-const Config kConfigs[] = {
-    {"LoRom00", windowMode(LoRom00)},
-    {"LoRom00Header", windowMode(LoRom00, true)},
-    {"LoRom80", windowMode(LoRom80)},
-    {"LoRom80Header", windowMode(LoRom80, true)},
-    {"HiRom", windowMode(HiRom)},
-    {"HiRomHeader", windowMode(HiRom, true)},
-    {"ExLoRom", windowMode(ExLoRom)},
-    {"ExLoRomHeader", windowMode(ExLoRom, true)},
-    {"ExHiRom", windowMode(ExHiRom)},
-    {"ExHiRomHeader", windowMode(ExHiRom, true)},
-    {"ZsnesRam", windowMode(ZsnesRam)},
-    {"ZsnesRamHeader", windowMode(ZsnesRam, true)},
-    {"ZsnesVram", windowMode(ZsnesVram)},
-    {"ZsnesVramHeader", windowMode(ZsnesVram, true)},
-    {"Sa1", {CartridgeMap::Sa1, false, {}}},
-    {"Sa1Header", {CartridgeMap::Sa1, true, {}}},
-    {"Sa1Cxb84", {CartridgeMap::Sa1, false, sa1Registers(0x84, 0x01, 0x02, 0x03, 0x00)}},
-    // Every quarter on block 0, the high banks on blocks 5 to 7 and 0, the window on the last block.
-    {"Sa1OneBlockHeader", {CartridgeMap::Sa1, true, sa1Registers(0x80, 0x80, 0x88, 0x80, 0x1F)}},
-    {"Sa1HighBanksOnly", {CartridgeMap::Sa1, false, sa1Registers(0x05, 0x06, 0x07, 0x00, 0x05)}},
-    {"SuperFx", {CartridgeMap::SuperFx, false, {}}},
-    {"SuperFxHeader", {CartridgeMap::SuperFx, true, {}}},
-};
-
-INSTANTIATE_TEST_SUITE_P(AllMaps, EveryAddress, testing::ValuesIn(kConfigs),
-                         [](const testing::TestParamInfo<Config>& info) { return std::string(info.param.name); });
+// One test a map, so that each runs on its own.
+TEST(aliasesOfEveryAddress, loRom00) { expectAliasesAreThePreimage(windowMode(LoRom00)); }
+TEST(aliasesOfEveryAddress, loRom00Header) { expectAliasesAreThePreimage(windowMode(LoRom00, true)); }
+TEST(aliasesOfEveryAddress, loRom80) { expectAliasesAreThePreimage(windowMode(LoRom80)); }
+TEST(aliasesOfEveryAddress, loRom80Header) { expectAliasesAreThePreimage(windowMode(LoRom80, true)); }
+TEST(aliasesOfEveryAddress, hiRom) { expectAliasesAreThePreimage(windowMode(HiRom)); }
+TEST(aliasesOfEveryAddress, hiRomHeader) { expectAliasesAreThePreimage(windowMode(HiRom, true)); }
+TEST(aliasesOfEveryAddress, exLoRom) { expectAliasesAreThePreimage(windowMode(ExLoRom)); }
+TEST(aliasesOfEveryAddress, exLoRomHeader) { expectAliasesAreThePreimage(windowMode(ExLoRom, true)); }
+TEST(aliasesOfEveryAddress, exHiRom) { expectAliasesAreThePreimage(windowMode(ExHiRom)); }
+TEST(aliasesOfEveryAddress, exHiRomHeader) { expectAliasesAreThePreimage(windowMode(ExHiRom, true)); }
+TEST(aliasesOfEveryAddress, zsnesRam) { expectAliasesAreThePreimage(windowMode(ZsnesRam)); }
+TEST(aliasesOfEveryAddress, zsnesRamHeader) { expectAliasesAreThePreimage(windowMode(ZsnesRam, true)); }
+TEST(aliasesOfEveryAddress, zsnesVram) { expectAliasesAreThePreimage(windowMode(ZsnesVram)); }
+TEST(aliasesOfEveryAddress, zsnesVramHeader) { expectAliasesAreThePreimage(windowMode(ZsnesVram, true)); }
+TEST(aliasesOfEveryAddress, sa1) { expectAliasesAreThePreimage({CartridgeMap::Sa1, false, {}}); }
+TEST(aliasesOfEveryAddress, sa1Header) { expectAliasesAreThePreimage({CartridgeMap::Sa1, true, {}}); }
+TEST(aliasesOfEveryAddress, sa1Cxb84) {
+    expectAliasesAreThePreimage({CartridgeMap::Sa1, false, sa1Registers(0x84, 0x01, 0x02, 0x03, 0x00)});
+}
+// Every quarter and every group of high banks on block 0, the window on the last block of BW-RAM.
+TEST(aliasesOfEveryAddress, sa1OneBlockHeader) {
+    expectAliasesAreThePreimage({CartridgeMap::Sa1, true, sa1Registers(0x80, 0x80, 0x88, 0x80, 0x1F)});
+}
+// The quarters on their own blocks, the high banks on blocks 5, 6, 7 and 0.
+TEST(aliasesOfEveryAddress, sa1HighBanksElsewhere) {
+    expectAliasesAreThePreimage({CartridgeMap::Sa1, false, sa1Registers(0x05, 0x06, 0x07, 0x00, 0x05)});
+}
+TEST(aliasesOfEveryAddress, superFx) { expectAliasesAreThePreimage({CartridgeMap::SuperFx, false, {}}); }
+TEST(aliasesOfEveryAddress, superFxHeader) { expectAliasesAreThePreimage({CartridgeMap::SuperFx, true, {}}); }
 
 }  // namespace
 }  // namespace zarvo
