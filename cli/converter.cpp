@@ -161,6 +161,7 @@ Converter::Converter(Output& out, const ConverterSettings& settings)
     : out_(out),
       options_(settings.options),
       map_(mapOptionsOf(settings)),
+      board_(settings.board.has_value()),
       direction_(settings.fromPc ? Direction::PcToSnes : Direction::SnesToPc),
       json_(settings.json),
       arrow_(arrowFor(direction_, settings.options.pcOnLeft)),
@@ -183,11 +184,13 @@ char* putPlainResult(char* p, const MappingOutcome& o, std::uint32_t opposite, b
     *p++ = '\t';
     p = putPanelText(p, o.snesLabel, " ", o.snesValue);
     *p++ = '\t';
-    return putPanelText(p, o.pcLabel, " ", o.pcValue);
+    p = putPanelText(p, o.pcLabel, " ", o.pcValue);
+    *p++ = '\n';
+    return p;
 }
 
-// The rest of the JSON object after the input, up to its closing brace. Labels are printable
-// ASCII, so the panels need no escape but their line break.
+// The rest of the JSON object after the input. Labels are printable ASCII, so the panels
+// need no escape but their line break.
 char* putJsonResult(char* p, const MappingOutcome& o, std::uint32_t opposite, bool formatResults,
                     Direction direction, const char* arrow) {
     p = direction == Direction::SnesToPc ? copyLiteral(p, "\",\"direction\":\"snes-to-pc\",\"field\":\"")
@@ -199,37 +202,40 @@ char* putJsonResult(char* p, const MappingOutcome& o, std::uint32_t opposite, bo
     p = putPanelText(p, o.pcLabel, "\\r\\n", o.pcValue);
     p = copyLiteral(p, "\",\"arrow\":\"");
     *p++ = arrow[0];
-    *p++ = '"';
-    return p;
-}
-
-MappingOutcome mapValue(const MapOptions& map, Direction direction, std::uint32_t value) {
-    return direction == Direction::SnesToPc ? mapSnesToPc(value, map) : mapPcToSnes(value, map);
+    return copyLiteral(p, "\"}\n");
 }
 
 }  // namespace
 
-// Each text converts as in a fresh window: both sides start without a value, so the
-// conversion always runs and gives what the mode's rule gives for the parsed value.
-void Converter::finish(std::string_view fieldText) {
+// Every line goes through here: what it calls is inlined into it, the window's rule and the
+// text writers alike, which with the maps beside the window's keeps the usual line as fast as
+// before. The coprocessor boards and the aliases stay calls of their own.
+[[gnu::flatten]] void Converter::finish(std::string_view fieldText) {
     const std::uint32_t value = parseFieldValue(fieldText);
-    const MappingOutcome o = mapValue(map_, direction_, value);
+    // Each text converts as in a fresh window: both sides start without a value, so the
+    // conversion always runs and gives what the mode's rule gives for the parsed value.
+    const MappingOutcome o = board_ ? mapOnBoard(value) : applyMapping(options_, direction_, value);
     const std::uint32_t opposite = direction_ == Direction::SnesToPc ? o.pcValue : o.snesValue;
     char* p = out_.reserve(kLongestResult);
     p = json_ ? putJsonResult(p, o, opposite, options_.formatResults, direction_, arrow_)
               : putPlainResult(p, o, opposite, options_.formatResults);
     if (aliases_) {
-        out_.commit(p);
+        // The aliases go before the line's end, "}\n" or "\n".
+        out_.commit(p - (json_ ? 2 : 1));
         putAliases(value);
         p = out_.reserve(4);
+        p = json_ ? copyLiteral(p, "}\n") : copyLiteral(p, "\n");
     }
-    p = json_ ? copyLiteral(p, "}\n") : copyLiteral(p, "\n");
     out_.commit(p);
+}
+
+[[gnu::noinline]] MappingOutcome Converter::mapOnBoard(std::uint32_t value) const {
+    return direction_ == Direction::SnesToPc ? mapSnesToPc(value, map_) : mapPcToSnes(value, map_);
 }
 
 // A fourth field of addresses separated by spaces, or the JSON key "aliases" with a list; a
 // few addresses at a time, as the longest list is larger than the smallest output buffer.
-void Converter::putAliases(std::uint32_t value) {
+[[gnu::noinline]] void Converter::putAliases(std::uint32_t value) {
     if (direction_ == Direction::SnesToPc)
         snesAliases(aliasMap_, value, aliasList_);
     else

@@ -103,11 +103,13 @@ public:
     Output& output() { return out_; }
 
 private:
+    MappingOutcome mapOnBoard(std::uint32_t value) const;
     void putAliases(std::uint32_t value);
 
     Output& out_;
     ConversionState options_;
     MapOptions map_;
+    bool board_;
     Direction direction_;
     bool json_;
     const char* arrow_;
