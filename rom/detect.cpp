@@ -1,20 +1,11 @@
 // Map-type detection: the copier header from the file size, the map from the SNES internal header.
 #include "rom/detect.h"
 
+#include "rom/internal_header.h"
 #include "rom/rom_file.h"
 
 namespace zarvo {
 namespace {
-
-// The internal header ends the first bank of the ROM as the console sees it: the
-// first 32 KiB on a LoROM board, the first 64 KiB on a HiROM board.
-constexpr std::uint32_t kLoRomHeaderBase = 0x7FC0;
-constexpr std::uint32_t kHiRomHeaderBase = 0xFFC0;
-
-// Fields of the internal header, counted from its base.
-constexpr std::uint32_t kMapModeByte = 0x15;
-constexpr std::uint32_t kChecksumComplement = 0x1C;
-constexpr std::uint32_t kChecksum = 0x1E;
 
 // Map-mode byte: bit 0 is set on a HiROM board. $2x is the slow-ROM form of the byte and
 // $3x the fast-ROM one; fast ROM is only fast in banks $80 and up, so such a game runs there.
@@ -30,8 +21,8 @@ constexpr std::uint32_t kLargestPlainRom = 0x400000;
 // A checksum and its complement together set all sixteen bits. OR, not a sum: any
 // pair that covers every bit passes, $FFFF with anything included.
 bool headerPasses(RomWordReader readWord, std::uint32_t base) {
-    const std::uint16_t checksum = readWord(base + kChecksum);
-    const std::uint16_t complement = readWord(base + kChecksumComplement);
+    const std::uint16_t checksum = readWord(base + header::kChecksum);
+    const std::uint16_t complement = readWord(base + header::kComplement);
     return (checksum | complement) == 0xFFFF;
 }
 
@@ -57,10 +48,10 @@ DetectionResult decideMapType(std::uint64_t fileSize, RomWordReader readWord) {
     const std::uint64_t romSize = fileSize - header;
 
     // LoROM first: when both places hold a header, the LoROM one wins.
-    for (const std::uint32_t base : {kLoRomHeaderBase, kHiRomHeaderBase}) {
+    for (const std::uint32_t base : {header::kLoRomBase, header::kHiRomBase}) {
         const std::uint32_t headerBase = header + base;
         if (headerPasses(readWord, headerBase)) {
-            const auto mapMode = static_cast<std::uint8_t>(readWord(headerBase + kMapModeByte) & 0xFF);
+            const auto mapMode = static_cast<std::uint8_t>(readWord(headerBase + header::kMapMode) & 0xFF);
             result.mapType = mapTypeFromMapMode(mapMode, romSize);
             result.headerOffset = headerBase;
             return result;

@@ -5,22 +5,13 @@
 #include <iterator>
 #include <vector>
 
+#include "rom/internal_header.h"
 #include "rom/rom_file.h"
 
 namespace zarvo {
 namespace {
 
-// Fields of the internal header, counted from its base.
-constexpr std::size_t kTitle = 0x00;
-constexpr std::size_t kMapMode = 0x15;
-constexpr std::size_t kCartridgeType = 0x16;
-constexpr std::size_t kRomSize = 0x17;
-constexpr std::size_t kSramSize = 0x18;
-constexpr std::size_t kCountry = 0x19;
-constexpr std::size_t kDeveloper = 0x1A;
-constexpr std::size_t kVersion = 0x1B;
-constexpr std::size_t kComplement = 0x1C;
-constexpr std::size_t kChecksum = 0x1E;
+using namespace header;
 
 // JIS X 0201 katakana, $A1-$DF, are the halfwidth forms from U+FF61 on.
 constexpr std::uint8_t kFirstKatakana = 0xA1;
