@@ -2,9 +2,10 @@
 // USER32 calls that find and load them.
 #include "resources.h"
 
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "text.h"
 
@@ -18,57 +19,49 @@ namespace {
 
 constexpr WORD kIconType = 3, kMenuType = 4, kDialogType = 5, kGroupIconType = 14;
 
+using Bytes = std::span<const unsigned char>;
+using Found = std::map<std::pair<WORD, WORD>, Bytes>;  // every resource's data, by type and id
+
 // Little-endian reads over one resource; reading past its end gives 0 and marks the cursor broken.
-class Cursor {
-public:
-    Cursor(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+struct Cursor {
+    explicit Cursor(Bytes data) : data(data) {}
+
+    Bytes data;
+    std::size_t at = 0;
+    bool ok = true;
 
     DWORD number(int bytes) {
         DWORD value = 0;
-        for (int i = 0; i < bytes; ++i, ++at_) value |= static_cast<DWORD>(at_ < size_ ? data_[at_] : 0) << (8 * i);
-        ok_ = ok_ && at_ <= size_;
+        for (int i = 0; i < bytes; ++i, ++at) value |= static_cast<DWORD>(at < data.size() ? data[at] : 0) << (8 * i);
+        ok = ok && at <= data.size();
         return value;
     }
     WORD word() { return static_cast<WORD>(number(2)); }
     DWORD dword() { return number(4); }
-    int coordinate() { return static_cast<short>(word()); }
+    void skip(std::size_t count) {
+        at += count;
+        ok = ok && at <= data.size();
+    }
+    void align() { skip((4 - at % 4) % 4); }
+
     // A NUL-terminated UTF-16 string, as UTF-8.
     std::string text() {
         std::string out;
-        for (WORD c = word(); c != 0 && ok_; c = word()) {
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else if (c < 0x800) {
-                out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
-            } else {
-                out += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-            }
+        for (WORD c = word(); c != 0 && ok; c = word()) {
+            if (c < 0x80) out += static_cast<char>(c);
+            else if (c < 0x800) out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+            else out += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
         }
         return out;
     }
     // A name or an ordinal (0xFFFF and a number), as resource headers and templates keep them. A name gives 0.
     WORD ordinal(std::string* name = nullptr) {
-        if (at_ + 1 < size_ && data_[at_] == 0xFF && data_[at_ + 1] == 0xFF) {
-            at_ += 2;
-            return word();
-        }
+        if (word() == 0xFFFF) return word();
+        at -= 2;
         std::string text = this->text();
-        if (name) *name = text;
+        if (name) *name = std::move(text);
         return 0;
     }
-    void align() { at_ = (at_ + 3) & ~std::size_t{3}; }
-    void skip(std::size_t count) {
-        at_ += count;
-        ok_ = ok_ && at_ <= size_;
-    }
-    std::size_t position() const { return at_; }
-    bool ok() const { return ok_; }
-
-private:
-    const unsigned char* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-    bool ok_ = true;
 };
 
 // The predefined control classes that templates name by ordinal.
@@ -87,10 +80,7 @@ ControlTemplate readControl(Cursor& in) {
     in.dword();  // help id
     c.exStyle = in.dword();
     c.style = in.dword();
-    c.x = in.coordinate();
-    c.y = in.coordinate();
-    c.cx = in.coordinate();
-    c.cy = in.coordinate();
+    for (int* field : {&c.x, &c.y, &c.cx, &c.cy}) *field = static_cast<short>(in.word());
     c.id = static_cast<int>(in.dword());
     std::string name;
     WORD ordinal = in.ordinal(&name);
@@ -107,23 +97,19 @@ bool readDialog(Cursor in, DialogTemplate& d) {
     d.exStyle = in.dword();
     d.style = in.dword();
     WORD count = in.word();
-    d.x = in.coordinate();
-    d.y = in.coordinate();
-    d.cx = in.coordinate();
-    d.cy = in.coordinate();
+    for (int* field : {&d.x, &d.y, &d.cx, &d.cy}) *field = static_cast<short>(in.word());
     // A menu named by a string and a dialog class of its own are not in the script.
     std::string menuName, className;
     d.menu = in.ordinal(&menuName);
-    WORD classOrdinal = in.ordinal(&className);
-    if (!menuName.empty() || classOrdinal != 0 || !className.empty()) return false;
+    if (!menuName.empty() || in.ordinal(&className) != 0 || !className.empty()) return false;
     d.caption = in.text();
     if (d.style & DS_SETFONT) {
         d.fontPoints = in.word();
         in.skip(4);  // weight, italic, character set
         d.fontFace = in.text();
     }
-    for (WORD i = 0; i < count && in.ok(); ++i) d.controls.push_back(readControl(in));
-    return in.ok();
+    for (WORD i = 0; i < count && in.ok; ++i) d.controls.push_back(readControl(in));
+    return in.ok;
 }
 
 // Items up to the one marked MF_END, popups with theirs.
@@ -138,7 +124,15 @@ void readMenuItems(Cursor& in, std::vector<MenuTemplateItem>& items, int depth) 
         if (!(flags & MF_POPUP) && item.id == 0 && item.text.empty()) item.flags |= MF_SEPARATOR;
         if ((flags & MF_POPUP) && depth < 8) readMenuItems(in, item.items, depth + 1);
         items.push_back(std::move(item));
-    } while (!(flags & MF_END) && in.ok());
+    } while (!(flags & MF_END) && in.ok);
+}
+
+// A standard menu template, not MENUEX: its version, the size of its header, then the items.
+bool readMenu(Cursor in, std::vector<MenuTemplateItem>& items) {
+    if (in.word() != 0) return false;
+    in.skip(in.word());
+    readMenuItems(in, items, 0);
+    return in.ok;
 }
 
 void put(std::vector<unsigned char>& out, DWORD value, int bytes) {
@@ -146,7 +140,7 @@ void put(std::vector<unsigned char>& out, DWORD value, int bytes) {
 }
 
 // An icon group names its images by RT_ICON id; the .ico file holds them after its directory.
-bool readIconGroup(Cursor in, const std::map<WORD, std::pair<const unsigned char*, DWORD>>& images, IconFile& icon) {
+bool readIconGroup(Cursor in, const Found& found, IconFile& icon) {
     if (in.word() != 0 || in.word() != 1) return false;
     WORD count = in.word();
     std::vector<unsigned char> directory, bitmaps;
@@ -159,13 +153,13 @@ bool readIconGroup(Cursor in, const std::map<WORD, std::pair<const unsigned char
         DWORD sizeAndColours = width | height << 8 | in.word() << 16;
         DWORD planesAndBits = in.dword();
         in.dword();  // the image's byte count, taken from the image itself
-        auto image = images.find(in.word());
-        if (!in.ok() || image == images.end()) return false;
+        auto image = found.find({kIconType, in.word()});
+        if (!in.ok || image == found.end()) return false;
         put(directory, sizeAndColours, 4);
         put(directory, planesAndBits, 4);
-        put(directory, image->second.second, 4);
+        put(directory, static_cast<DWORD>(image->second.size()), 4);
         put(directory, static_cast<DWORD>(6 + 16 * count + bitmaps.size()), 4);  // where the image starts in the file
-        bitmaps.insert(bitmaps.end(), image->second.first, image->second.first + image->second.second);
+        bitmaps.insert(bitmaps.end(), image->second.begin(), image->second.end());
         icon.images.push_back({width == 0 ? 256 : width, height == 0 ? 256 : height});  // 0 stands for 256
     }
     icon.bytes = std::move(directory);
@@ -173,79 +167,16 @@ bool readIconGroup(Cursor in, const std::map<WORD, std::pair<const unsigned char
     return count > 0;
 }
 
-}  // namespace
-
-bool readResources(const unsigned char* data, std::size_t size, Resources& out, std::string& error) {
-    struct Entry {
-        WORD type, id;
-        const unsigned char* data;
-        DWORD size;
-    };
-    std::vector<Entry> entries;
-    for (std::size_t at = 0; at < size;) {
-        // Each resource: its data size, its header size, type and name, then fields the stand-in has no use for.
-        Cursor header(data + at, size - at);
-        DWORD dataSize = header.dword(), headerSize = header.dword();
-        WORD type = header.ordinal(), id = header.ordinal();
-        if (!header.ok() || headerSize < header.position() || headerSize > size - at || dataSize > size - at - headerSize) {
-            error = "damaged resource header at byte " + std::to_string(at);
-            return false;
-        }
-        if (type != 0 && id != 0) entries.push_back({type, id, data + at + headerSize, dataSize});
-        at += (headerSize + dataSize + 3) & ~DWORD{3};
-    }
-    std::map<WORD, std::pair<const unsigned char*, DWORD>> images;
-    for (const Entry& e : entries) {
-        out.all.insert({e.type, e.id});
-        if (e.type == kIconType) images[e.id] = {e.data, e.size};
-    }
-    for (const Entry& e : entries) {
-        Cursor in(e.data, e.size);
-        bool ok = true;
-        if (e.type == kDialogType) ok = readDialog(in, out.dialogs[e.id]);
-        if (e.type == kGroupIconType) ok = readIconGroup(in, images, out.icons[e.id]);
-        if (e.type == kMenuType) {
-            ok = in.word() == 0;  // a standard menu template, not MENUEX
-            in.skip(in.word());
-            readMenuItems(in, out.menus[e.id], 0);
-            ok = ok && in.ok();
-        }
-        if (!ok) {
-            error = "damaged resource " + std::to_string(e.id) + " of type " + std::to_string(e.type);
-            return false;
-        }
-    }
-    return true;
-}
-
-const Resources& programResources() {
-    static const Resources resources = [] {
-        Resources read;
-        std::string error;
-        if (!readResources(kProgramResources, kProgramResourcesSize, read, error)) {
-            std::fprintf(stderr, "zarvo stand-in: cannot read the program's resources: %s\n", error.c_str());
-            return Resources{};
-        }
-        return read;
-    }();
-    return resources;
-}
-
-}  // namespace zarvo::standin::rc
-
-namespace {
-
-using zarvo::standin::rc::programResources;
-
 const HINSTANCE kProgramModule = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x00400000));
 
 // A resource as Win32 names it: MAKEINTRESOURCEA(id) or "#id", in the program's own module (or none, which means it).
 WORD resourceId(HINSTANCE module, LPCSTR name) {
     if (!name || (module && module != kProgramModule)) return 0;
     if (IS_INTRESOURCE(name)) return static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
-    char* end = nullptr;
-    unsigned long id = name[0] == '#' ? std::strtoul(name + 1, &end, 10) : 0;
-    return end && end != name + 1 && *end == '\0' && id <= 0xFFFF ? static_cast<WORD>(id) : 0;
+    if (name[0] != '#') return 0;
+    WORD id = 0;
+    auto [end, error] = std::from_chars(name + 1, name + std::strlen(name), id);
+    return error == std::errc() && *end == '\0' ? id : 0;
 }
 
 // Icons loaded so far: the icon and the size it was loaded at.
@@ -263,7 +194,45 @@ HICON loadIcon(WORD id, int cx, int cy, bool shared) {
 
 }  // namespace
 
-namespace zarvo::standin::rc {
+bool readResources(const unsigned char* data, std::size_t size, Resources& out, std::string& error) {
+    Found found;
+    for (std::size_t at = 0; at < size;) {
+        // Each resource: its data size, its header size, type and name, then fields the stand-in has no use for.
+        Cursor header(Bytes(data + at, size - at));
+        DWORD dataSize = header.dword(), headerSize = header.dword();
+        WORD type = header.ordinal(), id = header.ordinal();
+        if (!header.ok || headerSize < header.at || headerSize > size - at || dataSize > size - at - headerSize) {
+            error = "damaged resource header at byte " + std::to_string(at);
+            return false;
+        }
+        if (type != 0 && id != 0) found[{type, id}] = Bytes(data + at + headerSize, dataSize);
+        at += (headerSize + dataSize + 3) & ~DWORD{3};
+    }
+    for (const auto& [key, bytes] : found) {
+        auto [type, id] = key;
+        out.all.insert(key);
+        bool ok = true;
+        if (type == kDialogType) ok = readDialog(Cursor(bytes), out.dialogs[id]);
+        if (type == kMenuType) ok = readMenu(Cursor(bytes), out.menus[id]);
+        if (type == kGroupIconType) ok = readIconGroup(Cursor(bytes), found, out.icons[id]);
+        if (!ok) {
+            error = "damaged resource " + std::to_string(id) + " of type " + std::to_string(type);
+            return false;
+        }
+    }
+    return true;
+}
+
+const Resources& programResources() {
+    static const Resources resources = [] {
+        Resources read;
+        std::string error;
+        if (readResources(kProgramResources, kProgramResourcesSize, read, error)) return read;
+        std::fprintf(stderr, "zarvo stand-in: cannot read the program's resources: %s\n", error.c_str());
+        return Resources{};
+    }();
+    return resources;
+}
 
 const DialogTemplate* findDialog(HINSTANCE instance, LPCSTR name) {
     auto found = programResources().dialogs.find(resourceId(instance, name));
@@ -273,6 +242,8 @@ const DialogTemplate* findDialog(HINSTANCE instance, LPCSTR name) {
 }  // namespace zarvo::standin::rc
 
 extern "C" {
+
+using namespace zarvo::standin::rc;
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) { return moduleName ? nullptr : kProgramModule; }
 
