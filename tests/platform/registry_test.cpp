@@ -403,6 +403,28 @@ TEST_F(RegistryTest, anUnwritableConfigDirectoryGivesSoftwareButNoNewKeys) {
     EXPECT_FALSE(fs::exists(config_ / "Kestrane"));
 }
 
+// A key's name is a file name here: one that is a path names no key, and reaches no file beside the directory.
+TEST_F(RegistryTest, aNameThatIsAPathOpensNothingOutsideTheConfigDirectory) {
+    fs::create_directories(config_);
+    writeFile(root_ / "outside.conf", "not a store\n");
+    HKEY software = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_ALL_ACCESS, &software), ERROR_SUCCESS);
+    HKEY key = nullptr;
+    char emptyClass[] = "";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RegOpenKeyExA(software, "..\\outside", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    for (const char* name : {"..\\outside", "../outside", "Kestrane\\.\\ZarvoAddress"}) {
+        EXPECT_EQ(RegCreateKeyExA(software, name, 0, emptyClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_INVALID_PARAMETER)
+            << name;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(key, nullptr);
+    RegCloseKey(software);
+    EXPECT_EQ(readFile(root_ / "outside.conf"), "not a store\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 2);  // that file and config
+}
+
 // Saving writes a new file of its own and renames it over the store: nothing that stands at a temporary name is
 // written through or stops the save, and the new file keeps what the old one was.
 TEST_F(RegistryTest, aSaveReplacesTheStoreWithANewFileThatKeepsItsModeAndOwner) {
