@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -56,10 +55,7 @@ bool validName(std::string_view name) {
 
 // Orders names as the registry matches them: whatever their case.
 struct NoCase {
-    bool operator()(std::string_view a, std::string_view b) const {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [](unsigned char x, unsigned char y) { return std::toupper(x) < std::toupper(y); });
-    }
+    bool operator()(const std::string& a, const std::string& b) const { return upperCase(a) < upperCase(b); }
 };
 
 // ---- The store file: the program key and its subkeys, with their values ----
