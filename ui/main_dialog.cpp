@@ -171,6 +171,9 @@ void syncControls(HWND window) {
     CheckDlgButton(window, IDX_TOPMOST, g_state.topMost ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(window, IDX_FORMAT, g_state.formatResults ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(window, IDX_PCLEFT, g_state.pcOnLeft ? BST_CHECKED : BST_UNCHECKED);
+    // Screen readers name each field by the side it holds, and read its panel as the description.
+    describeDialogItem(window, g_snesEdit, "SNES address", g_snesPanel);
+    describeDialogItem(window, g_pcEdit, "PC file offset", g_pcPanel);
 
     bool checked[kCheckedItemCount];
     for (int i = 0; i < kCheckedItemCount; ++i) checked[i] = isCommandChecked(g_state, kCheckedItems[i]);

@@ -128,11 +128,20 @@ void Model::moveInGroup(HWND dialog, bool forward) {
     if (find(next)->radioButton()) clickButton(next);
 }
 
+void Model::showFocus(HWND dialog) {
+    // The keyboard is in use: from now on the dialog shows where its focus is.
+    Window* d = find(dialog);
+    if (!d || !d->topLevel() || d->dialog().focusShown) return;
+    d->dialog().focusShown = true;
+    notify(dialog, Change::Focus);
+}
+
 // A key the dialog manager takes for itself; false leaves it to the control.
 bool Model::pressDialogKey(HWND dialog, const MSG& msg) {
     Window* focused = find(focus());
     switch (WPARAM key = msg.wParam) {
     case VK_TAB:
+        showFocus(dialog);
         if (HWND next = nextTabStop(dialog, focus(), (modifiers_ & kShift) != 0)) focusControl(next, true);
         return true;
     case VK_LEFT:
@@ -140,6 +149,7 @@ bool Model::pressDialogKey(HWND dialog, const MSG& msg) {
     case VK_RIGHT:
     case VK_DOWN:
         if (find(msg.hwnd)->kind == ControlKind::Edit) return false;  // an edit moves its caret
+        showFocus(dialog);
         moveInGroup(dialog, key == VK_RIGHT || key == VK_DOWN);
         return true;
     case VK_RETURN: {

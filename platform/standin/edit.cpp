@@ -1,4 +1,4 @@
-// The model's single-line edit control: typing, the caret and selection, the clipboard and undo.
+// The model's single-line edit control: typing, the caret and selection, the clipboard and undo, its own edit menu.
 #include <algorithm>
 
 #include "model.h"
@@ -21,6 +21,24 @@ LRESULT Model::editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_KEYDOWN:
         editKey(handle, wParam);
+        return 0;
+    case WM_KEYUP:
+        // The menu key and Shift+F10 open the edit menu as a right-click does.
+        if (wParam == VK_APPS || (wParam == VK_F10 && (modifiers_ & kShift))) send(handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle), -1);
+        return 0;
+    case WM_CONTEXTMENU:
+        editContextMenu(handle, lParam);
+        return 0;
+    case EM_SETSEL: {
+        // From the start to the end; an end of -1 is the end of the text, a start of -1 only takes the selection away.
+        int from = static_cast<int>(wParam), to = static_cast<int>(lParam);
+        int length = static_cast<int>(w.text.size());
+        if (from == -1) editSelect(handle, e.caret, e.caret);
+        else editSelect(handle, from, to == -1 ? length : to);
+        return 0;
+    }
+    case EM_REPLACESEL:
+        editInsert(handle, lParam ? reinterpret_cast<const char*>(lParam) : "");
         return 0;
     case WM_LBUTTONDOWN: {
         setFocus(handle);
@@ -45,7 +63,7 @@ LRESULT Model::editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lP
     case WM_UNDO: {
         // Undo puts back the text before the last change, selected; a second undo redoes it.
         std::string previous = e.undoText;
-        if (previous == w.text) return FALSE;
+        if (!e.canUndo) return FALSE;
         editReplace(handle, 0, static_cast<int>(w.text.size()), previous);
         if (Window* again = find(handle)) editSelect(handle, 0, static_cast<int>(again->text.size()));
         return TRUE;
@@ -66,6 +84,7 @@ void Model::editSelect(HWND edit, int anchor, int caret) {
 void Model::editReplace(HWND edit, int from, int to, const std::string& with) {
     Window& w = *find(edit);
     w.edit().undoText = w.text;
+    w.edit().canUndo = true;
     w.text.replace(from, to - from, with);
     w.edit().anchor = w.edit().caret = from + static_cast<int>(with.size());
     notify(edit, Change::Text);
@@ -136,6 +155,39 @@ void Model::editKey(HWND edit, WPARAM virtualKey) {
     case VK_END: moveTo(length); return;
     default: return;
     }
+}
+
+void Model::editContextMenu(HWND edit, LPARAM at) {
+    // As an edit control's own menu: the field takes the focus, and the menu offers what can be done right now.
+    if (focus() != edit) setFocus(edit);
+    Window* w = find(edit);
+    if (!w) return;
+    const EditState& e = w->edit();
+    int length = static_cast<int>(w->text.size());
+    bool selected = e.anchor != e.caret, all = std::min(e.anchor, e.caret) == 0 && std::max(e.anchor, e.caret) == length;
+    HMENU menu = createMenu();
+    auto add = [this, menu](UINT id, const char* text, bool enabled) {
+        findMenu(menu)->items.push_back(id ? MenuItem{id, MFT_STRING, enabled ? 0u : static_cast<UINT>(MFS_GRAYED), text, nullptr}
+                                           : MenuItem{0, MFT_SEPARATOR, 0, "", nullptr});
+    };
+    // The items carry the messages they send, as in Windows' own edit menu.
+    add(WM_UNDO, "&Undo", e.canUndo);
+    add(0, "", false);
+    add(WM_CUT, "Cu&t", selected);
+    add(WM_COPY, "&Copy", selected);
+    add(WM_PASTE, "&Paste", !peer_->clipboardText().empty());
+    add(WM_CLEAR, "&Delete", selected);
+    add(0, "", false);
+    add(EM_SETSEL, "Select &All", length > 0 && !all);
+    // From the keyboard, the menu opens at the field's corner.
+    RECT corner{};
+    windowRect(edit, corner);
+    POINT point = at == -1 ? POINT{corner.left, corner.bottom} : POINT{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+    UINT chosen = peer_->trackPopupMenu(menu, edit, point);
+    MenuItem* item = chosen ? findMenuItem(menu, chosen, false) : nullptr;
+    bool enabled = item && !(item->state & MFS_GRAYED);
+    destroyMenu(menu);
+    if (enabled && find(edit)) send(edit, chosen, 0, chosen == EM_SETSEL ? -1 : 0);
 }
 
 void Model::userSelection(HWND edit, int anchor, int caret) {

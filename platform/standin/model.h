@@ -24,6 +24,12 @@ struct BaseUnits {
     int x = 6, y = 13;  // pixels per 4 horizontal and per 8 vertical dialog units
 };
 
+// Win32's MulDiv: a * b / c, rounded half away from zero; dialog units become pixels by it.
+inline int mulDiv(int a, int b, int c) {
+    long long product = static_cast<long long>(a) * b;
+    return static_cast<int>((product >= 0 ? product + c / 2 : product - c / 2) / c);
+}
+
 // What a dialog, a top-level window, holds besides what every window has.
 struct DialogState {
     DLGPROC procedure = nullptr;
@@ -34,6 +40,9 @@ struct DialogState {
     HICON bigIcon = nullptr, smallIcon = nullptr;
     HWND focus = nullptr;  // the control that holds, or gets back, the keyboard focus
     bool selectOnActivate = false;
+    // Whether the focused control shows that it has the focus. As Windows' dialogs do, a new one hides it until
+    // the user moves the focus with the keyboard (Tab, the arrow keys); from then on it shows.
+    bool focusShown = false;
     std::string fontFace;
     int fontPoints = 0;
     BaseUnits base;
@@ -45,6 +54,7 @@ struct DialogState {
 struct EditState {
     int anchor = 0, caret = 0;  // the selection runs from anchor to caret
     std::string undoText;
+    bool canUndo = false;  // an edit made by the user can be taken back; a text the program wrote cannot
 };
 
 struct ButtonState {
@@ -66,6 +76,9 @@ struct Window {
     std::vector<HWND> children;  // in template order, which is the tab order
     RECT rect{};  // control: in the parent's client area; dialog: the outer rectangle on the screen
     RECT units{};  // the template's rectangle in dialog units
+    // What screen readers are told besides the text: a name, and the control whose text describes this one.
+    std::string accessibleName;
+    HWND describedBy = nullptr;
     bool destroying = false;
     std::variant<DialogState, EditState, ButtonState, std::monostate> state;
 
@@ -102,7 +115,7 @@ struct Menu {
 };
 
 // What changed, for the view.
-enum class Change { Created, Destroyed, Text, Check, Pushed, Enabled, Visible, Geometry, Focus, Selection, Topmost, MenuBar, Minimized, Activated };
+enum class Change { Created, Destroyed, Text, Check, Pushed, Enabled, Visible, Geometry, Focus, Selection, Topmost, MenuBar, Minimized, Activated, Accessible };
 
 struct FrameSize {
     int left = 0, top = 0, right = 0, bottom = 0;  // top includes the caption and the menu bar
@@ -167,7 +180,10 @@ public:
     virtual bool messageBox(HWND /*owner*/, const std::string& /*text*/, const std::string& /*title*/, UINT /*flags*/) { return false; }
     // The file-open dialog; nothing when cancelled.
     virtual std::optional<std::string> openFileDialog(const FileDialogRequest& request);
-    virtual void showSystemMenu(HWND /*window*/) {}
+    // The window's system menu, opened at a point on the screen; a choice comes back as WM_SYSCOMMAND input.
+    virtual void showSystemMenu(HWND /*window*/, POINT /*at*/) {}
+    // A menu the model runs itself (TrackPopupMenu with TPM_RETURNCMD): the id chosen, 0 for none.
+    virtual UINT trackPopupMenu(HMENU menu, HWND owner, POINT at);
     virtual void startMove(HWND /*window*/) {}
     virtual std::string clipboardText() { return clipboard_; }
     virtual void setClipboardText(const std::string& text) { clipboard_ = text; }
@@ -179,7 +195,9 @@ private:
 
 // Input as the platform delivers it: keys go to whatever has the focus then, mouse and menu input to its window.
 struct InputEvent {
-    UINT message = 0;  // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_COMMAND, WM_SYSCOMMAND
+    // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CONTEXTMENU, WM_COMMAND,
+    // WM_SYSCOMMAND; and what assistive technology does: BM_CLICK, EM_SETSEL, EM_REPLACESEL (with text)
+    UINT message = 0;
     HWND target = nullptr;  // none for keys: the focus at delivery
     WPARAM wParam = 0;
     LPARAM lParam = 0;
@@ -187,6 +205,7 @@ struct InputEvent {
     unsigned modifiers = 0;
     bool focusTarget = false;  // the target takes the focus first, as a click into it would give it
     bool selectAll = false;  // ... with its whole text selected, as Tab gives it
+    std::string text{};  // what EM_REPLACESEL puts in; its lParam points here when the message is delivered
 };
 inline constexpr unsigned kShift = 1, kControl = 2, kAlt = 4;
 
@@ -221,6 +240,7 @@ public:
     bool enableWindow(HWND handle, bool enable);  // gives whether it was disabled before
     void setText(HWND handle, const std::string& text);
     void userMinimized(HWND window, bool minimized);
+    bool describe(HWND control, const std::string& name, HWND describedBy);
 
     // ---- Messages and the queue (queue.cpp) ----
     LRESULT send(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
@@ -265,6 +285,7 @@ public:
     // ---- Test support and records ----
     std::function<void(ModalLoop&)> modalHook;
     std::function<bool()> idleHook;
+    std::function<UINT(HMENU, HWND)> popupHook;  // answers trackPopupMenu when no view does
     std::map<int, int> metricOverrides;
     std::vector<MessageBoxRecord> messageBoxes;
     std::vector<FileDialogRecord> fileDialogs;
@@ -298,6 +319,7 @@ private:
     void editDelete(HWND edit, int before, int after);
     void editChar(HWND edit, char c);
     void editKey(HWND edit, WPARAM virtualKey);
+    void editContextMenu(HWND edit, LPARAM at);
     // button.cpp
     LRESULT buttonProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
     void setPushed(HWND button, bool pushed);
@@ -310,6 +332,7 @@ private:
     std::vector<HWND> groupOf(HWND control);
     void focusControl(HWND control, bool selectAll);
     void moveInGroup(HWND dialog, bool forward);
+    void showFocus(HWND dialog);
     bool pressDialogKey(HWND dialog, const MSG& msg);
     // modal.cpp
     INT_PTR runModalLoop(HWND dialog, ModalLoop& loop);
@@ -335,6 +358,7 @@ private:
     unsigned modifiers_ = 0;
     DWORD lastKeyTime_ = 0;
     char lastKeyCharacter_ = 0;
+    std::string inputText_;  // the text of the EM_REPLACESEL being delivered
     int callDepth_ = 0;
 };
 

@@ -60,7 +60,12 @@ Retrieved Model::retrieve(MSG& msg, bool remove, bool wait) {
                 input_.pop_front();  // its window is gone or takes no input now
                 continue;
             }
+            if (event.message == EM_REPLACESEL) msg.lParam = reinterpret_cast<LPARAM>(input_.front().text.c_str());
             if (!remove) return Retrieved::Message;
+            if (event.message == EM_REPLACESEL) {
+                inputText_ = event.text;  // kept while the message is handled
+                msg.lParam = reinterpret_cast<LPARAM>(inputText_.c_str());
+            }
             input_.pop_front();
             if (event.focusTarget && focus() != event.target) focusControl(event.target, event.selectAll);
             else if (event.selectAll) focusControl(event.target, true);

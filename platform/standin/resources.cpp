@@ -44,15 +44,11 @@ struct Cursor {
     }
     void align() { skip((4 - at % 4) % 4); }
 
-    // A NUL-terminated UTF-16 string, as UTF-8.
+    // A NUL-terminated UTF-16 string, in the code page of the A calls that hand it to the program.
     std::string text() {
-        std::string out;
-        for (WORD c = word(); c != 0 && ok; c = word()) {
-            if (c < 0x80) out += static_cast<char>(c);
-            else if (c < 0x800) out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
-            else out += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-        }
-        return out;
+        std::u16string out;
+        for (WORD c = word(); c != 0 && ok; c = word()) out += static_cast<char16_t>(c);
+        return codepage::fromUtf16(out);
     }
     // A name or an ordinal (0xFFFF and a number), as resource headers and templates keep them. A name gives 0.
     WORD ordinal(std::string* name = nullptr) {

@@ -1,14 +1,17 @@
-// Case rules of Win32 names and fields in the C locale: ES_UPPERCASE text, and names that match whatever their case.
+// Case rules of Win32 texts: ES_UPPERCASE text by the code page's rules, and names (class, registry, file) that match
+// whatever their case, which the program's names, all ASCII, need no more than the C locale for.
 #pragma once
 
 #include <cctype>
 #include <string>
 #include <string_view>
 
+#include "codepage.h"
+
 namespace zarvo::standin {
 
 inline std::string upperCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : text) c = codepage::upper(c);
     return text;
 }
 

@@ -10,12 +10,6 @@ namespace zarvo::standin {
 
 namespace {
 
-// Win32's MulDiv: a * b / c, rounded half away from zero.
-int mulDiv(int a, int b, int c) {
-    long long product = static_cast<long long>(a) * b;
-    return static_cast<int>((product >= 0 ? product + c / 2 : product - c / 2) / c);
-}
-
 // Headless stand-ins for what a display would report: one 1920 by 1080 screen with a 40-pixel taskbar.
 int headlessMetric(int index) {
     switch (index) {
@@ -74,6 +68,8 @@ bool Peer::textFits(const Window& edit, const std::string& text) {
     // The border and the edit's own margins take three pixels on each side.
     return static_cast<int>(text.size()) * charWidth <= (edit.rect.right - edit.rect.left) - 6;
 }
+
+UINT Peer::trackPopupMenu(HMENU menu, HWND owner, POINT /*at*/) { return model().popupHook ? model().popupHook(menu, owner) : 0; }
 
 void Peer::modalStarted(ModalLoop& loop) {
     if (model().modalHook) model().modalHook(loop);
@@ -344,6 +340,16 @@ LRESULT Model::defaultProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM
         // Alt+Space opens the system menu.
         if (wParam == ' ') send(top->handle, WM_SYSCOMMAND, SC_KEYMENU, ' ');
         return 0;
+    case WM_CONTEXTMENU:
+        // A control passes the request on to its dialog. Linux window managers keep the title bar, and its menu, to
+        // themselves: a right-click anywhere on the window opens the window's own system menu.
+        if (!w->topLevel()) {
+            send(top->handle, message, wParam, lParam);
+        } else if (w->dialog().systemMenu || systemMenu(handle, false)) {
+            refreshSystemMenu(handle);
+            peer_->showSystemMenu(handle, lParam == -1 ? clientOrigin(handle) : POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        }
+        return 0;
     default:
         return 0;
     }
@@ -360,7 +366,8 @@ void Model::systemCommand(HWND handle, WPARAM command, LPARAM lParam) {
     case SC_KEYMENU:
         if (lParam == ' ') {
             refreshSystemMenu(handle);
-            peer_->showSystemMenu(handle);
+            // From the keyboard: where Windows puts it, at the top-left corner of the client area.
+            peer_->showSystemMenu(handle, clientOrigin(handle));
         }
         break;
     default: break;  // the program's own items, and the ones a fixed-size window has no use for
@@ -377,6 +384,17 @@ void Model::setText(HWND handle, const std::string& text) {
         w->edit() = EditState{};
         notify(handle, Change::Selection);
     }
+}
+
+bool Model::describe(HWND control, const std::string& name, HWND describedBy) {
+    Window* w = find(control);
+    if (!w || w->topLevel()) return false;
+    if (w->accessibleName != name || w->describedBy != describedBy) {
+        w->accessibleName = name;
+        w->describedBy = describedBy;
+        notify(control, Change::Accessible);
+    }
+    return true;
 }
 
 void Model::notifyParent(HWND control, WORD code) {
@@ -532,5 +550,10 @@ UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int bufferSize) {
 BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text) { return SetWindowTextA(model().dialogItem(dialog, id), text); }
 
 int WINAPI GetSystemMetrics(int index) { return model().systemMetric(index); }
+
+BOOL describeDialogItem(HWND dialog, int id, LPCSTR name, int descriptionId) {
+    HWND control = model().dialogItem(dialog, id);
+    return control && model().describe(control, name ? name : "", descriptionId ? model().dialogItem(dialog, descriptionId) : nullptr);
+}
 
 }  // extern "C"

@@ -143,6 +143,7 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
 #define WM_CLOSE 0x0010
+#define WM_CONTEXTMENU 0x007B
 #define WM_QUIT 0x0012
 #define WM_SETICON 0x0080
 #define WM_KEYDOWN 0x0100
@@ -165,6 +166,8 @@ typedef struct _SECURITY_ATTRIBUTES {
 
 // Controls: notifications, button messages and states
 #define EN_CHANGE 0x0300
+#define EM_SETSEL 0x00B1
+#define EM_REPLACESEL 0x00C2
 #define BN_CLICKED 0
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
@@ -187,10 +190,12 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define VK_DOWN 0x28
 #define VK_INSERT 0x2D
 #define VK_DELETE 0x2E
+#define VK_APPS 0x5D
 #define VK_F1 0x70
 #define VK_F2 0x71
 #define VK_F3 0x72
 #define VK_F4 0x73
+#define VK_F10 0x79
 
 // Icons
 #define ICON_SMALL 0
@@ -374,6 +379,10 @@ LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR ke
 LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize);
 LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
 LSTATUS WINAPI RegCloseKey(HKEY key);
+
+// ---- Not Win32: what screen readers are told about a control of a dialog ----
+// The name they give it, and the control (by id; 0 for none) whose text they read as its description.
+BOOL describeDialogItem(HWND dialog, int id, LPCSTR name, int descriptionId);
 
 // ---- The program's entry point, which the stand-in's main() calls ----
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);

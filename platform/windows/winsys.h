@@ -12,3 +12,7 @@
 
 // The longest path the system's ANSI file calls take, NUL included.
 #define ZARVO_PATH_LIMIT MAX_PATH
+
+// What screen readers are told about a control of a dialog. On Linux the stand-in passes it on to the desktop's
+// accessibility service; on Windows the program adds nothing to what the screen reader finds by itself.
+inline BOOL describeDialogItem(HWND, int, LPCSTR, int) { return TRUE; }

@@ -31,7 +31,16 @@ struct Dialog {
     std::vector<Control> controls;
 };
 
-inline const std::vector<Dialog>& dialogs() {
+// The Expanded layout's hint on where the layout mode menu is: on Windows the title bar's; on Linux, where the window
+// manager keeps the title bar to itself, the program's own menu on a right-click outside the fields.
+inline constexpr const char* kWindowsLayoutHint =
+    "You can access the layout mode menu by right-clicking on the window's title bar, or switch the layout by using "
+    "the F1-F4 keys.";
+inline constexpr const char* kLinuxLayoutHint =
+    "You can access the layout mode menu by right-clicking anywhere outside the fields, or switch the layout by using "
+    "the F1-F4 keys.";
+
+inline std::vector<Dialog> dialogs(const char* layoutHint) {
     static const char* const kLeftPanel = "SNES/VRAM\r\n$00:8000\r\n...";
     static const char* const kRightPanel = "PC/ZSNES\r\n$00:0200\r\n...";
     constexpr DWORD kField = WS_BORDER | WS_TABSTOP | ES_UPPERCASE;
@@ -39,7 +48,7 @@ inline const std::vector<Dialog>& dialogs() {
     constexpr DWORD kCheck = BS_AUTOCHECKBOX | BS_MULTILINE | WS_TABSTOP;
     constexpr DWORD kButton = BS_PUSHBUTTON | BS_CENTER | WS_TABSTOP;
     constexpr DWORD kMain = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_CENTER | DS_SETFONT | DS_3DLOOK;
-    static const std::vector<Dialog> table = {
+    return {
         {1000, kMain, WS_EX_APPWINDOW, "Zarvo Address", false, 194, 211,
          {
              {101, "BUTTON", "SNES ROM Type", BS_GROUPBOX | WS_GROUP, 4, 3, 112, 161},
@@ -61,10 +70,7 @@ inline const std::vector<Dialog>& dialogs() {
              {202, "EDIT", "000200", kField, 103, 174, 56, 13},
              {305, "STATIC", kRightPanel, SS_LEFT, 103, 188, 56, 18},
              {304, "STATIC", kLeftPanel, SS_LEFT, 35, 188, 56, 18},
-             {112, "STATIC",
-              "You can access the layout mode menu by right-clicking on the window's title bar, or switch the "
-              "layout by using the F1-F4 keys.",
-              SS_LEFT, 120, 104, 68, 56},
+             {112, "STATIC", layoutHint, SS_LEFT, 120, 104, 68, 56},
              {113, "BUTTON", "PC on Left Side", kCheck, 120, 92, 72, 8},
          }},
         {1001, 0x90C800C4, 0, "About Zarvo Address", false, 233, 134,
@@ -105,7 +111,6 @@ inline const std::vector<Dialog>& dialogs() {
              {202, "EDIT", "000200", kField, 68, 0, 56, 13},
          }},
     };
-    return table;
 }
 
 // The menu bar of the Large layout, one line per item: "POPUP text", "id text", "SEPARATOR", "END". Every item

@@ -17,7 +17,7 @@ namespace {
 const rc::Resources& program() { return rc::programResources(); }
 
 TEST(programResources, dialogTemplatesMatchTheFiveLayoutsControlForControl) {
-    for (const expected::Dialog& wanted : expected::dialogs()) {
+    for (const expected::Dialog& wanted : expected::dialogs(expected::kLinuxLayoutHint)) {
         SCOPED_TRACE("template " + std::to_string(wanted.id));
         auto found = program().dialogs.find(static_cast<WORD>(wanted.id));
         ASSERT_NE(found, program().dialogs.end());
@@ -159,7 +159,8 @@ TEST(resourceReader, readsTemplatesByNumberAndSkipsTheEmptyFirstEntry) {
     ASSERT_TRUE(rc::readResources(res.data(), res.size(), read, error)) << error;
     ASSERT_EQ(read.dialogs.size(), 2u);
     const rc::DialogTemplate& d = read.dialogs.at(7);
-    EXPECT_EQ(d.caption, "T\xc3\xa9st \xe2\x86\x92");  // UTF-16 in the file, UTF-8 for the model
+    // UTF-16 in the file, the code page of the A calls for the model: e acute is E9, the arrow not in it '?'.
+    EXPECT_EQ(d.caption, "T\xe9st ?");
     EXPECT_EQ(d.fontFace, "Face");
     EXPECT_EQ(d.fontPoints, 9);
     ASSERT_EQ(d.controls.size(), 1u);

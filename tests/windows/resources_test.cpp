@@ -218,7 +218,7 @@ TEST(programImage, isA32BitGuiProgramThatImportsOnlyDllsWindowsShips) {
 TEST(dialogTemplates, matchTheFiveLayoutsControlForControl) {
     ProgramImage image;
     ASSERT_TRUE(image.module()) << programPath();
-    for (const expected::Dialog& wanted : expected::dialogs()) {
+    for (const expected::Dialog& wanted : expected::dialogs(expected::kWindowsLayoutHint)) {
         SCOPED_TRACE("template " + std::to_string(wanted.id));
         DialogTemplate dialog = parseDialog(image.resource(RT_DIALOG, wanted.id));
         ASSERT_TRUE(dialog.extended);

@@ -6,24 +6,32 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 
 #include "peer.h"
 
 namespace zarvo::standin::qt {
 
-namespace {
+QRect buttonTextRect(UINT buttonType, QSize size, QStyle* style) {
+    QStyleOptionButton option;
+    option.rect = QRect(QPoint(0, 0), size);
+    QStyle::SubElement contents = buttonType == BS_AUTOCHECKBOX ? QStyle::SE_CheckBoxContents
+                                  : buttonType == BS_AUTORADIOBUTTON ? QStyle::SE_RadioButtonContents : QStyle::SE_PushButtonContents;
+    return style->subElementRect(contents, &option, nullptr);
+}
 
-// Qt draws '&' as a mnemonic on buttons too, and would then click them itself: a literal one is doubled.
-QString buttonText(const std::string& text) { return plainText(text, true).replace('&', "&&"); }
-
-// Word-wraps text to a width, as BS_MULTILINE has Windows do, keeping the line breaks it already has.
-QString wrapText(const QString& text, const QFontMetrics& metrics, int width) {
+QStringList buttonLines(const std::string& text, DWORD style, const QFontMetrics& metrics, int width) {
     QStringList lines;
-    for (const QString& paragraph : text.split('\n')) {
+    for (const QString& paragraph : plainText(text, true).split('\n')) {
+        if (!(style & BS_MULTILINE)) {
+            lines << paragraph;
+            continue;
+        }
+        // Word-wrapped at the width, as BS_MULTILINE has Windows do, keeping the line breaks the text has.
         QString line;
         for (const QString& word : paragraph.split(' ')) {
             QString candidate = line.isEmpty() ? word : line + ' ' + word;
-            if (!line.isEmpty() && metrics.horizontalAdvance(QString(candidate).replace("&&", "&")) > width) {
+            if (!line.isEmpty() && metrics.horizontalAdvance(candidate) > width) {
                 lines << line;
                 line = word;
             } else {
@@ -32,10 +40,8 @@ QString wrapText(const QString& text, const QFontMetrics& metrics, int width) {
         }
         lines << line;
     }
-    return lines.join('\n');
+    return lines;
 }
-
-}  // namespace
 
 QWidget* QtPeer::buildButton(const Window& button, QWidget* client) {
     if (button.groupBox()) {
@@ -61,29 +67,25 @@ QWidget* QtPeer::buildButton(const Window& button, QWidget* client) {
     }
     widget->setCheckable(button.checkBox() || button.radioButton());
     applyCheck(button, widget);
+    // A check mark set by anything but the model is taken back: the button shows what the model holds.
+    HWND handle = button.handle;
+    connect(widget, &QAbstractButton::toggled, this, [this, widget, handle] {
+        if (Window* w = model_.find(handle); w && !applying_) applyCheck(*w, widget);
+    });
     return widget;
 }
 
 void QtPeer::applyButtonText(const Window& button, QWidget* widget) {
     if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-        group->setTitle(buttonText(button.text));
+        // Qt draws '&' as a mnemonic on buttons too, and would then click them itself: a literal one is doubled.
+        group->setTitle(plainText(button.text, true).replace('&', "&&"));
         return;
     }
     auto* shown = static_cast<QAbstractButton*>(widget);
-    QString text = buttonText(button.text);
-    if (button.style & BS_MULTILINE) {
-        // The text wraps beside the check mark or radio dot, or inside a push button's edges.
-        QStyle* style = shown->style();
-        int indicator = 8;
-        if (button.checkBox()) {
-            indicator = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, shown) + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, shown);
-        } else if (button.radioButton()) {
-            indicator = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, shown) +
-                        style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, shown);
-        }
-        text = wrapText(text, shown->fontMetrics(), shown->width() - indicator - 2);
-    }
-    shown->setText(text);
+    QRect room = buttonTextRect(button.buttonType(), shown->size(), shown->style());
+    QStringList lines = buttonLines(button.text, button.style, shown->fontMetrics(), room.width());
+    for (QString& line : lines) line.replace('&', "&&");
+    shown->setText(lines.join('\n'));
 }
 
 void QtPeer::applyCheck(const Window& button, QWidget* widget) {

@@ -1,5 +1,6 @@
-// The Qt view of an edit control: a line edit that shows the model's text and selection. Editing stays the model's;
-// the field only reports where the user put the caret, and the clipboard is the desktop's.
+// The Qt view of an edit control: a line edit that shows the model's text and selection. Editing stays the model's:
+// the field reports where the user put the caret, and a change made to it by anything else (assistive technology)
+// goes to the model as typing would, while the field goes on showing the model's text. The clipboard is the desktop's.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -12,7 +13,7 @@ namespace zarvo::standin::qt {
 QWidget* QtPeer::buildEdit(const Window& edit, QWidget* client) {
     auto* field = new QLineEdit(client);
     field->setFrame((edit.style & WS_BORDER) != 0);
-    // No context menu, no drops, no input method: the model does the editing.
+    // No context menu of Qt's own (the model has one), no drops, no input method: the model does the editing.
     field->setContextMenuPolicy(Qt::NoContextMenu);
     field->setAcceptDrops(false);
     field->setDragEnabled(false);
@@ -26,9 +27,23 @@ QWidget* QtPeer::buildEdit(const Window& edit, QWidget* client) {
     };
     connect(field, &QLineEdit::selectionChanged, this, reportSelection);
     connect(field, &QLineEdit::cursorPositionChanged, this, reportSelection);
-    // Any change that slipped past the model is taken back.
-    connect(field, &QLineEdit::textEdited, this, [this, field, handle] {
-        if (Window* w = model_.find(handle)) applyEditText(*w, field);
+    connect(field, &QLineEdit::textChanged, this, [this, field, handle](const QString& changed) {
+        if (applying_) return;
+        Window* w = model_.find(handle);
+        if (!w) return;
+        // Set from outside (a screen reader's editable text): the part that differs is replaced in the model, as
+        // if selected and typed over, and the field shows the model's text again at once.
+        QString shown = fromModel(w->text);
+        qsizetype same = 0;
+        while (same < shown.size() && same < changed.size() && shown[same] == changed[same]) ++same;
+        qsizetype tail = 0;
+        while (tail < shown.size() - same && tail < changed.size() - same && shown[shown.size() - 1 - tail] == changed[changed.size() - 1 - tail]) ++tail;
+        applyEditText(*w, field);
+        InputEvent select{EM_SETSEL, handle, static_cast<WPARAM>(same), static_cast<LPARAM>(shown.size() - tail)};
+        InputEvent replace{EM_REPLACESEL, handle, TRUE};
+        replace.text = toModel(changed.mid(same, changed.size() - tail - same));
+        model_.postInput(select);
+        model_.postInput(replace);
     });
     return field;
 }
@@ -59,7 +74,7 @@ bool QtPeer::textFits(const Window& edit, const std::string& text) {
     return field->fontMetrics().horizontalAdvance(fromModel(text)) <= room;
 }
 
-std::string QtPeer::clipboardText() { return QGuiApplication::clipboard()->text().toLocal8Bit().toStdString(); }
+std::string QtPeer::clipboardText() { return toModel(QGuiApplication::clipboard()->text()); }
 
 void QtPeer::setClipboardText(const std::string& text) { QGuiApplication::clipboard()->setText(fromModel(text)); }
 

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "codepage.h"
 #include "peer.h"
 
 namespace zarvo::standin::qt {
@@ -33,6 +34,7 @@ UINT virtualKeyOf(const QKeyEvent* event) {
     case Qt::Key_Up: return VK_UP;
     case Qt::Key_Down: return VK_DOWN;
     case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Menu: return VK_APPS;
     default: return event->text().isEmpty() ? 0 : 0xBA;  // some punctuation key; its character says the rest
     }
 }
@@ -53,7 +55,7 @@ bool QtPeer::keyEvent(QKeyEvent* event, bool press) {
     if (key == 0 || (!press && event->isAutoRepeat())) return true;  // Shift, Ctrl and the like on their own
     char character = 0;
     if (press && (modifiers & kControl) && key >= 'A' && key <= 'Z') character = static_cast<char>(key - 'A' + 1);
-    else if (press && !event->text().isEmpty() && event->text()[0].unicode() < 0x80) character = static_cast<char>(event->text()[0].unicode());
+    else if (press && !event->text().isEmpty()) character = codepage::fromUnicode(event->text().toUcs4().front());
     // Alt turns a key into a system key; bit 29 of lParam says Alt was held, 30 and 31 a repeat and a release.
     bool system = (modifiers & kAlt) && !(modifiers & kControl);
     LPARAM lParam = 1 | (system ? 1 << 29 : 0) | (press && event->isAutoRepeat() ? 1 << 30 : 0) | (press ? 0 : static_cast<LPARAM>(3u << 30));
@@ -104,10 +106,12 @@ bool QtPeer::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
         return mouseEvent(handle, *w, event);
-    case QEvent::ContextMenu:
-        // Linux window managers own the title bar: a right-click anywhere on the window opens its system menu.
-        if (!blockedByModal(handle)) popUpSystemMenu(model_.topLevelOf(handle)->handle, static_cast<QContextMenuEvent*>(event)->globalPos());
+    case QEvent::ContextMenu: {
+        // To the control under the pointer: a field opens its edit menu, anything else the window's system menu.
+        QPoint at = static_cast<QContextMenuEvent*>(event)->globalPos();
+        if (!blockedByModal(handle)) post(WM_CONTEXTMENU, handle, reinterpret_cast<WPARAM>(handle), MAKELPARAM(at.x(), at.y()));
         return true;
+    }
     case QEvent::Drop:
     case QEvent::DragEnter:
     case QEvent::InputMethod:

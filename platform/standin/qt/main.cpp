@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "application.h"
 #include "peer.h"
 #include "report_shown.h"
 #include "winsys.h"
@@ -57,17 +58,17 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Zarvo Address");
     QApplication::setOrganizationName("Kestrane");
     QApplication::setDesktopFileName("zarvo-address");
-    QApplication app(argc, argv);
+    std::unique_ptr<QApplication> app = zarvo::standin::qt::createApplication(argc, argv);
     qInstallMessageHandler(nullptr);
-    app.setQuitOnLastWindowClosed(false);  // the program decides when it ends
-    zarvo::standin::qt::reportFirstShownIfAsked(app);
+    app->setQuitOnLastWindowClosed(false);  // the program decides when it ends
+    zarvo::standin::qt::reportFirstShownIfAsked(*app);
 
     zarvo::standin::qt::QtPeer peer;
     zarvo::standin::model().setPeer(&peer);
     QApplication::setWindowIcon(peer.programIcon());
 
     if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+        auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, app.get());
         QObject::connect(notifier, &QSocketNotifier::activated, &peer, [&peer] {
             char byte;
             while (read(g_signalPipe[0], &byte, 1) > 0) {

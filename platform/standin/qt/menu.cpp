@@ -1,5 +1,6 @@
-// The Qt view of the model's menus: a dialog's menu bar and the system menu, read from the model each time they open;
-// a choice goes back to the model as WM_COMMAND or WM_SYSCOMMAND.
+// The Qt view of the model's menus: a dialog's menu bar and the system menu, read from the model each time they open,
+// a choice going back to the model as WM_COMMAND or WM_SYSCOMMAND; and the menus the model runs itself (an edit's),
+// which give it the choice.
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
@@ -25,7 +26,8 @@ void QtPeer::fillMenu(QMenu* into, HMENU handle, HWND window, UINT message) {
             action->setCheckable(item.state & MFS_CHECKED);
             action->setChecked(item.state & MFS_CHECKED);
             if (item.state & MFS_DEFAULT) into->setDefaultAction(action);
-            connect(action, &QAction::triggered, this, [this, window, id = item.id, message] { post(message, window, id); });
+            action->setData(item.id);
+            if (message) connect(action, &QAction::triggered, this, [this, window, id = item.id, message] { post(message, window, id); });
         }
     }
 }
@@ -51,20 +53,22 @@ void QtPeer::rebuildMenuBar(HWND handle) {
     }
 }
 
-void QtPeer::popUpSystemMenu(HWND handle, const QPoint& at) {
+void QtPeer::showSystemMenu(HWND handle, POINT at) {
     QWidget* window = topWidget(handle);
     HMENU menu = model_.systemMenu(handle, false);
     if (!window || !menu) return;
-    model_.refreshSystemMenu(handle);
     QMenu popup(window);
     fillMenu(&popup, menu, handle, WM_SYSCOMMAND);
-    popup.exec(at);
+    popup.exec(QPoint(at.x, at.y));
 }
 
-void QtPeer::showSystemMenu(HWND window) {
-    // From the keyboard (Alt+Space): where Windows puts it, at the window's top-left corner.
-    auto found = tops_.find(window);
-    if (found != tops_.end() && found->client) popUpSystemMenu(window, found->client->mapToGlobal(QPoint(0, 0)));
+UINT QtPeer::trackPopupMenu(HMENU menu, HWND owner, POINT at) {
+    QWidget* window = topWidget(model_.topLevelOf(owner) ? model_.topLevelOf(owner)->handle : nullptr);
+    if (!window) return Peer::trackPopupMenu(menu, owner, at);
+    QMenu popup(window);
+    fillMenu(&popup, menu, owner, 0);
+    QAction* chosen = popup.exec(QPoint(at.x, at.y));
+    return chosen ? chosen->data().toUInt() : 0;
 }
 
 }  // namespace zarvo::standin::qt

@@ -9,22 +9,40 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include "model.h"
 
+class QFont;
+class QFontMetrics;
 class QKeyEvent;
 class QMenu;
 class QMenuBar;
 class QMouseEvent;
 class QPoint;
+class QRect;
+class QSize;
+class QStyle;
 class QWidget;
 
 namespace zarvo::standin::qt {
 
-inline QString fromModel(const std::string& text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
+// The model's texts are in the code page of the A calls (codepage.h), the widgets' in Unicode; a character the code
+// page lacks becomes '?' on the way in (text.cpp).
+QString fromModel(const std::string& text);
+std::string toModel(const QString& text);
 
 // Win32 text to what a Qt widget shows: "\r\n" line ends, and "&x" mnemonics dropped ("&&" is one "&").
 QString plainText(const std::string& text, bool mnemonics);
+
+// The font a template's FONT statement stands for: the old Windows dialog faces become the desktop's UI font.
+QFont dialogFont(const std::string& face, int points);
+
+// Where the style draws a button's text in a button of that size (BS_AUTOCHECKBOX, BS_AUTORADIOBUTTON or a push
+// button), and the lines of its text as the view shows them there: its own line breaks, and with BS_MULTILINE
+// wrapped at spaces to the width. Mnemonics are gone from the lines.
+QRect buttonTextRect(UINT buttonType, QSize size, QStyle* style);
+QStringList buttonLines(const std::string& text, DWORD style, const QFontMetrics& metrics, int width);
 
 class QtPeer : public QObject, public Peer {
     Q_OBJECT
@@ -34,6 +52,11 @@ public:
     ~QtPeer() override;
 
     QIcon programIcon() const { return icon_; }
+    // The model's window a widget of this view shows; null for any other widget.
+    const Window* windowOf(const QObject* widget) const;
+    bool ownsWidget(const QWidget* widget) const;
+    // A click on a button, as the mouse would give it, through the model's queue.
+    void postClick(HWND button);
     // Asks every main window to close, as its close button would (the process was told to end).
     void closeMainWindows();
 
@@ -47,7 +70,8 @@ public:
     bool windowRect(HWND window, RECT& outer, POINT& clientOrigin) override;
     bool messageBox(HWND owner, const std::string& text, const std::string& title, UINT flags) override;
     std::optional<std::string> openFileDialog(const FileDialogRequest& request) override;
-    void showSystemMenu(HWND window) override;
+    void showSystemMenu(HWND window, POINT at) override;
+    UINT trackPopupMenu(HMENU menu, HWND owner, POINT at) override;
     void startMove(HWND window) override;
     std::string clipboardText() override;
     void setClipboardText(const std::string& text) override;
@@ -73,6 +97,7 @@ private:
     void applyGeometry(const Window& w);
     void applyFocus(HWND top);
     void applyTopmost(const Window& w, QWidget* widget);
+    void applyAccessible(const Window& w, QWidget* widget);
     void rememberFrame(QWidget* window);
     int menuBarHeight();
     QWidget* topWidget(HWND window) const;
@@ -87,8 +112,11 @@ private:
     void applyStaticText(const Window& control, QWidget* widget);
     // menu.cpp
     void rebuildMenuBar(HWND window);
+    // message 0: the items post nothing; each holds its id as its data.
     void fillMenu(QMenu* into, HMENU menu, HWND window, UINT message);
-    void popUpSystemMenu(HWND window, const QPoint& at);
+    // accessible.cpp
+    void installAccessibility();
+    void removeAccessibility();
     // input.cpp
     void post(UINT message, HWND target, WPARAM wParam, LPARAM lParam = 0);
     bool keyEvent(QKeyEvent* event, bool press);
@@ -102,7 +130,8 @@ private:
     QIcon icon_;
     QMargins frame_;  // the window manager's frame, as the last shown window had it
     int menuBarHeight_ = 0;
-    int applying_ = 0;  // the view is setting widgets from the model: their signals are no user input
+    int applying_ = 0;
+    QHash<QString, BaseUnits> baseUnits_;  // by the font's key (fit.cpp)  // the view is setting widgets from the model: their signals are no user input
 };
 
 }  // namespace zarvo::standin::qt

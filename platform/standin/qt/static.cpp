@@ -6,19 +6,6 @@
 
 namespace zarvo::standin::qt {
 
-QString plainText(const std::string& text, bool mnemonics) {
-    QString result, source = fromModel(text);
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        if (source[i] == '\r') continue;
-        if (mnemonics && source[i] == '&') {
-            if (i + 1 < source.size() && source[i + 1] == '&') result += source[++i];
-            continue;
-        }
-        result += source[i];
-    }
-    return result;
-}
-
 QWidget* QtPeer::buildStatic(const Window& control, QWidget* client) {
     UINT type = control.style & SS_TYPEMASK;
     if (type == SS_ETCHEDFRAME) {

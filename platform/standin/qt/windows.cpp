@@ -34,17 +34,17 @@ private:
     HWND handle_;
 };
 
-// The font a template's FONT statement stands for: the old Windows dialog faces become the desktop's sans.
+}  // namespace
+
+// The font a template's FONT statement stands for: the old Windows dialog faces become the desktop's UI font.
 QFont dialogFont(const std::string& face, int points) {
     static const char* const kWindowsFaces[] = {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif", "Tahoma", "Segoe UI"};
     bool windowsFace = face.empty();
     for (const char* known : kWindowsFaces) windowsFace = windowsFace || fromModel(face).compare(known, Qt::CaseInsensitive) == 0;
-    QFont font = windowsFace ? QFontDatabase::systemFont(QFontDatabase::GeneralFont) : QFont(fromModel(face));
+    QFont font = windowsFace ? QApplication::font() : QFont(fromModel(face));
     if (points > 0) font.setPointSize(points);
     return font;
 }
-
-}  // namespace
 
 QtPeer::QtPeer() : model_(Model::get()) {
     // The program's icon is its first icon group, as a file manager on Windows shows it.
@@ -58,11 +58,27 @@ QtPeer::QtPeer() : model_(Model::get()) {
         for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i) icon_.addPixmap(QPixmap::fromImage(reader.read()));
     }
     qApp->installEventFilter(this);
+    installAccessibility();
 }
 
 QtPeer::~QtPeer() {
+    removeAccessibility();
     if (qApp) qApp->removeEventFilter(this);
 }
+
+const Window* QtPeer::windowOf(const QObject* widget) const {
+    auto found = handles_.constFind(const_cast<QObject*>(widget));
+    return found == handles_.constEnd() ? nullptr : model_.find(*found);
+}
+
+bool QtPeer::ownsWidget(const QWidget* widget) const {
+    for (const TopLevel& top : tops_) {
+        if (top.window && widget->window() == top.window) return true;
+    }
+    return false;
+}
+
+void QtPeer::postClick(HWND button) { model_.postInput(InputEvent{BM_CLICK, button}); }
 
 QWidget* QtPeer::topWidget(HWND window) const {
     auto found = tops_.constFind(window);
@@ -92,13 +108,6 @@ bool QtPeer::waitForInput() {
     if (model_.hasPendingMessages()) return true;
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return true;
-}
-
-BaseUnits QtPeer::dialogBaseUnits(const std::string& face, int points) {
-    // As Windows measures a dialog font: the average width of the 52 letters, rounded, and the full height.
-    QFontMetrics metrics(dialogFont(face, points > 0 ? points : 8));
-    int letters = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    return {std::max(1, (letters / 26 + 1) / 2), std::max(1, metrics.height())};
 }
 
 FrameSize QtPeer::frameSize(DWORD, bool menuBar) {
@@ -197,6 +206,7 @@ void QtPeer::build(HWND handle) {
         widgets_.insert(child, widget);
         handles_.insert(widget, child);
         applyText(c, widget);
+        applyAccessible(c, widget);
     }
     if (top.menuBar) rebuildMenuBar(handle);
 }
@@ -257,11 +267,24 @@ void QtPeer::applyGeometry(const Window& w) {
 void QtPeer::applyFocus(HWND topHandle) {
     Window* top = model_.find(topHandle);
     auto found = tops_.find(topHandle);
-    if (!top || found == tops_.end() || !found->client) return;
+    if (!top || found == tops_.end() || !found->client || !found->window) return;
     QWidget* target = widgets_.value(top->dialog().focus);
+    // The style marks the focused control only after the keyboard moved the focus, as the model says it has.
+    bool shown = top->dialog().focusShown;
+    bool changed = found->window->testAttribute(Qt::WA_KeyboardFocusChange) != shown;
+    found->window->setAttribute(Qt::WA_KeyboardFocusChange, shown);
     ++applying_;
+    // Not a Tab reason: a line edit would select its text by itself, and the selection is the model's.
     (target ? target : found->client.data())->setFocus(Qt::OtherFocusReason);
     --applying_;
+    if (changed && target) target->update();
+}
+
+void QtPeer::applyAccessible(const Window& w, QWidget* widget) {
+    if (w.accessibleName.empty() && !w.describedBy) return;
+    widget->setAccessibleName(fromModel(w.accessibleName));
+    const Window* description = model_.find(w.describedBy);
+    widget->setAccessibleDescription(description ? plainText(description->text, !(description->style & SS_NOPREFIX)) : QString());
 }
 
 void QtPeer::applyTopmost(const Window& w, QWidget* widget) {
@@ -276,7 +299,17 @@ void QtPeer::update(HWND handle, Change what) {
     QWidget* widget = widgets_.value(handle);
     if (!w || !widget) return;
     switch (what) {
-    case Change::Text: applyText(*w, widget); break;
+    case Change::Text:
+        applyText(*w, widget);
+        // A control this one describes tells screen readers its new description.
+        if (Window* dialog = model_.find(w->parent)) {
+            for (HWND sibling : dialog->children) {
+                Window* s = model_.find(sibling);
+                if (s && s->describedBy == handle && widgets_.value(sibling)) applyAccessible(*s, widgets_.value(sibling));
+            }
+        }
+        break;
+    case Change::Accessible: applyAccessible(*w, widget); break;
     case Change::Check: applyCheck(*w, widget); break;
     case Change::Pushed: widget->setProperty("down", w->button().pushed); break;
     // A disabled top-level window (the owner of a modal box) keeps its look; its input is held back.
