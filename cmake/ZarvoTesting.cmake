@@ -1,4 +1,4 @@
-# zarvo_add_test(NAME SOURCES... LIBS ...): one GoogleTest executable per area.
+# zarvo_add_test(NAME [OWN_MAIN] SOURCES... LIBS ...): one GoogleTest executable per area.
 #
 # Native builds use the installed GoogleTest and discover the cases by running the
 # executable. A cross-build for Windows compiles GoogleTest from source with the same
@@ -52,10 +52,11 @@ function(zarvo_wine_test_properties)
     ENVIRONMENT "ZARVO_WINE_PRISTINE=${ZARVO_WINE_PRISTINE};ZARVO_WINE_TIMEOUT=${ZARVO_WINE_TEST_TIMEOUT}")
 endfunction()
 
+# OWN_MAIN: the test has a main() of its own.
 function(zarvo_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest $<$<NOT:$<BOOL:${ARG_OWN_MAIN}>>:GTest::gtest_main>)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   if(CMAKE_CROSSCOMPILING AND WIN32)
     if(NOT MSVC)

@@ -125,6 +125,17 @@ void pressCloseButton(HWND window) {
     model().postInput(event);
 }
 
+void rightClick(HWND control) {
+    RECT rect;
+    if (!model().windowRect(control, rect)) return;
+    InputEvent event;
+    event.message = WM_CONTEXTMENU;
+    event.target = control;
+    event.wParam = reinterpret_cast<WPARAM>(control);
+    event.lParam = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    model().postInput(event);
+}
+
 bool pump(const std::function<void(MSG&)>& handle, WPARAM* quitCode) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -151,6 +162,7 @@ const std::vector<MessageBoxRecord>& messageBoxes() { return model().messageBoxe
 const std::vector<FileDialogRecord>& fileDialogs() { return model().fileDialogs; }
 void onIdle(std::function<bool()> hook) { model().idleHook = std::move(hook); }
 int waitsRunDry() { return model().dryWaits; }
+void onPopupMenu(std::function<UINT(HMENU, HWND)> hook) { model().popupHook = std::move(hook); }
 
 bool isTopmost(HWND window) {
     Window* w = model().find(window);
@@ -163,6 +175,11 @@ bool isMinimized(HWND window) {
 }
 
 HWND activeWindow() { return model().activeWindow(); }
+
+bool focusShown(HWND dialog) {
+    Window* w = model().topLevelOf(dialog);
+    return w && w->dialog().focusShown;
+}
 
 std::vector<HWND> topLevelWindows() { return model().topLevelWindows(); }
 

@@ -40,6 +40,8 @@ bool chooseSystemMenuItem(HWND window, UINT id);
 bool chooseMenuItem(HWND window, UINT id);
 // The window's close button (WM_SYSCOMMAND with SC_CLOSE).
 void pressCloseButton(HWND window);
+// A right-click in the middle of a control (WM_CONTEXTMENU).
+void rightClick(HWND control);
 
 // Delivers queued messages, one each through handle (or, without one, IsDialogMessageA on the message's
 // dialog, else TranslateMessage and DispatchMessageA) until none is left. Gives false when WM_QUIT came
@@ -62,12 +64,16 @@ const std::vector<FileDialogRecord>& fileDialogs();
 // loop (as WM_QUIT would) once nothing is queued; waitsRunDry() counts those times.
 void onIdle(std::function<bool()> hook);
 int waitsRunDry();
+// Answers a menu the model runs itself (an edit's own menu) with the id of the item chosen, 0 for none.
+void onPopupMenu(std::function<UINT(HMENU menu, HWND owner)> hook);
 
 // ---- State Win32 has no call for ----
 
 bool isTopmost(HWND window);
 bool isMinimized(HWND window);
 HWND activeWindow();
+// Whether the dialog shows which control has the focus (only once the keyboard has moved it).
+bool focusShown(HWND dialog);
 std::vector<HWND> topLevelWindows();  // in creation order
 // An edit's selection: {start, end}; equal when only the caret is there.
 std::pair<int, int> selection(HWND edit);

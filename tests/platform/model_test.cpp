@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "codepage.h"
 #include "model.h"
 #include "standin_test.h"
 #include "winsys.h"
@@ -745,6 +747,139 @@ TEST_F(ModelTest, getWindowTextFillsAtMostTheBufferLessOne) {
     EXPECT_STREQ(buffer, "0123456789ABCDEFGH");
     EXPECT_EQ(GetWindowTextA(nullptr, buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "");
+}
+
+
+// ---- The edit's own menu, focus marks, undo and the code page ----
+
+struct MenuLine {
+    UINT id;
+    std::string text;
+    bool enabled;
+    bool operator==(const MenuLine&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const MenuLine& line) {
+        return out << line.id << " \"" << line.text << "\"" << (line.enabled ? "" : " greyed");
+    }
+};
+
+std::vector<MenuLine> menuLines(HMENU menu) {
+    std::vector<MenuLine> lines;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[64] = "";
+        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        lines.push_back({GetMenuItemID(menu, i), text, !(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED)});
+    }
+    return lines;
+}
+
+TEST_F(ModelTest, aRightClickInAFieldOpensItsEditMenuWhoseChoiceActsOnTheField) {
+    HWND window = open(1000);
+    HWND field = GetDlgItem(window, 202);
+    test::setClipboardText("");
+    test::typeText(field, "808000");
+    test::pump();
+    std::vector<std::vector<MenuLine>> shown;
+    std::vector<UINT> answers;
+    test::onPopupMenu([&](HMENU menu, HWND owner) -> UINT {
+        EXPECT_EQ(owner, field);
+        EXPECT_EQ(GetFocus(), field);  // the field has taken the focus first
+        shown.push_back(menuLines(menu));
+        UINT answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    });
+    auto choose = [&](UINT id, bool byKey = false) {
+        answers.push_back(id);
+        if (byKey) test::pressKey(field, VK_APPS);
+        else test::rightClick(field);
+        test::pump();
+    };
+    SetFocus(GetDlgItem(window, 150));
+    choose(EM_SETSEL);
+    // Undo after the typing; nothing selected to cut, copy or delete; nothing on the clipboard to paste.
+    const std::vector<MenuLine> first = {{WM_UNDO, "&Undo", true},    {0, "", true},           {WM_CUT, "Cu&t", false}, {WM_COPY, "&Copy", false},
+                                         {WM_PASTE, "&Paste", false}, {WM_CLEAR, "&Delete", false}, {0, "", true},       {EM_SETSEL, "Select &All", true}};
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], first);
+    EXPECT_EQ(test::selection(field), std::make_pair(0, 6));
+    choose(WM_COPY);
+    EXPECT_EQ(test::clipboardText(), "808000");
+    EXPECT_TRUE(shown[1][2].enabled && shown[1][3].enabled && shown[1][5].enabled);  // a selection to cut, copy, delete
+    EXPECT_FALSE(shown[1][7].enabled);  // all of it is selected already
+    choose(WM_CLEAR, true);  // the menu key opens the same menu
+    EXPECT_EQ(textOf(field), "");
+    EXPECT_TRUE(shown[2][4].enabled);  // the clipboard has text now
+    choose(WM_PASTE);
+    EXPECT_EQ(textOf(field), "808000");
+    choose(WM_UNDO);
+    EXPECT_EQ(textOf(field), "");
+    choose(0);  // closed without a choice
+    choose(WM_CUT);  // an item that is greyed out does nothing
+    EXPECT_EQ(textOf(field), "");
+    EXPECT_EQ(shown.size(), 7u);
+    // Elsewhere a right-click is for the system menu, not an edit menu.
+    test::rightClick(GetDlgItem(window, 108));
+    test::pump();
+    EXPECT_EQ(shown.size(), 7u);
+}
+
+TEST_F(ModelTest, undoTakesBackOnlyWhatTheUserChanged) {
+    HWND window = open(1000);
+    HWND field = GetDlgItem(window, 201);
+    SetWindowTextA(field, "C00000");
+    EXPECT_EQ(SendMessageA(field, WM_UNDO, 0, 0), FALSE);  // a text the program wrote cannot be undone
+    EXPECT_EQ(textOf(field), "C00000");
+    test::typeText(field, "1", false);  // at the caret, which the write left at the start
+    test::pump();
+    EXPECT_EQ(SendMessageA(field, WM_UNDO, 0, 0), TRUE);
+    EXPECT_EQ(textOf(field), "C00000");
+    EXPECT_EQ(SendMessageA(field, WM_UNDO, 0, 0), TRUE);  // and again: redone
+    EXPECT_EQ(textOf(field), "1C00000");
+}
+
+TEST_F(ModelTest, aDialogMarksItsFocusOnceTheKeyboardHasMovedIt) {
+    HWND window = open(1000);
+    EXPECT_FALSE(test::focusShown(window));
+    test::click(GetDlgItem(window, 108));
+    test::typeText(GetDlgItem(window, 201), "80");
+    test::pump();
+    EXPECT_FALSE(test::focusShown(window));  // clicks and typing move the focus unmarked
+    test::pressKey(VK_TAB);
+    test::pump();
+    EXPECT_TRUE(test::focusShown(window));
+    test::click(GetDlgItem(window, 108));
+    test::pump();
+    EXPECT_TRUE(test::focusShown(window));  // and it stays marked
+    HWND other = open(1000);
+    EXPECT_FALSE(test::focusShown(other));
+    test::pressKey(GetDlgItem(other, 151), VK_DOWN);
+    test::pump();
+    EXPECT_TRUE(test::focusShown(other));
+}
+
+TEST_F(ModelTest, textsAreInTheCodePageOneByteACharacterAndUpperCasedByItsRules) {
+    HWND window = open(1000);
+    HWND field = GetDlgItem(window, 201);
+    // e acute, u diaeresis, y diaeresis, s caron, oe, sharp s, micro, division sign
+    test::typeText(field, "\xE9\xFC\xFF\x9A\x9C\xDF\xB5\xF7" "ab");
+    test::pump();
+    EXPECT_EQ(textOf(field), "\xC9\xDC\x9F\x8A\x8C\xDF\xB5\xF7" "AB");
+    char buffer[19];
+    SetWindowTextA(field, std::string(20, '\xE9').c_str());
+    EXPECT_EQ(GetWindowTextA(field, buffer, sizeof buffer), 18);  // eighteen characters
+    EXPECT_EQ(std::string(buffer), std::string(18, '\xC9'));
+}
+
+TEST(codePage, isWindows1252BothWaysWithAQuestionMarkForWhatItLacks) {
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(static_cast<unsigned char>(codepage::fromUnicode(codepage::toUnicode(static_cast<unsigned char>(b)))), b);
+    }
+    EXPECT_EQ(codepage::toUnicode(0x80), U'\u20AC');  // the euro sign
+    EXPECT_EQ(codepage::toUnicode(0x9F), U'\u0178');
+    EXPECT_EQ(codepage::toUnicode(0xE9), U'\u00E9');
+    EXPECT_EQ(codepage::fromUnicode(U'\u2192'), '?');
+    EXPECT_EQ(codepage::fromUtf16(u"\u00E9\u20AC\U0001F600\u0101"), "\xE9\x80??");  // one '?' for a surrogate pair
 }
 
 }  // namespace

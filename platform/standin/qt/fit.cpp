@@ -39,21 +39,12 @@ QStringList wrappedLines(const QString& text, const QFont& font, int width) {
     return lines;
 }
 
-// Whether the first count lines, laid out as QPainter::drawText lays them out (a line spacing apart, the block at the
-// top of room or in its middle), stay inside room: no line wider than it, every line's box and ink within it.
-bool linesFit(const QFontMetrics& metrics, const QStringList& lines, int count, const QRect& room, bool centred) {
-    count = std::min(count, static_cast<int>(lines.size()));
-    if (count <= 0) return true;
-    int height = (count - 1) * metrics.lineSpacing() + metrics.height();
-    int top = centred ? room.top() + (room.height() - height) / 2 : room.top();
-    if (top < room.top() || top + height > room.bottom() + 1) return false;
-    for (int i = 0; i < count; ++i) {
-        if (metrics.horizontalAdvance(lines[i]) > room.width()) return false;
-        if (lines[i].isEmpty()) continue;
-        QRect ink = metrics.tightBoundingRect(lines[i]).translated(0, top + i * metrics.lineSpacing() + metrics.ascent());
-        if (ink.top() < room.top() || ink.bottom() > room.bottom()) return false;
-    }
-    return true;
+// Whether the first count lines, laid out as QPainter::drawText lays them out, in the rectangle with that alignment,
+// stay inside it: no line wider, and their height (which drawText takes from the font's unrounded metrics) within it.
+bool linesFit(const QFontMetrics& metrics, const QStringList& lines, int count, const QRect& room, int alignment) {
+    if (count <= 0 || lines.isEmpty()) return true;
+    QRect needed = metrics.boundingRect(room, alignment, lines.mid(0, count).join('\n'));
+    return room.contains(needed);
 }
 
 struct Measure {
@@ -76,7 +67,8 @@ bool controlFits(const rc::ControlTemplate& c, const rc::DialogTemplate& t, Base
         // design (a panel's third line); wrapping must add no line beyond what it holds.
         int visibleUnits = std::min(c.y + c.cy, t.cy) - std::max(c.y, 0);
         int room = std::max(1, visibleUnits / 8), own = static_cast<int>(plainText(c.text, false).count('\n')) + 1;
-        return lines.size() <= std::max(room, own) && linesFit(m.metrics, lines, room, visible, false);
+        int alignment = ((c.style & SS_TYPEMASK) == SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop;
+        return lines.size() <= std::max(room, own) && linesFit(m.metrics, lines, room, visible, alignment);
     }
     if (c.className == "EDIT") {
         // A line edit draws one line in the middle of what its frame leaves, two pixels in from the sides.
@@ -93,7 +85,8 @@ bool controlFits(const rc::ControlTemplate& c, const rc::DialogTemplate& t, Base
     }
     QRect room = buttonTextRect(type, rect.size(), m.style).translated(rect.topLeft()) & visible;
     QStringList lines = buttonLines(c.text, c.style, m.metrics, room.width());
-    return linesFit(m.metrics, lines, static_cast<int>(lines.size()), room, true);
+    int alignment = type == BS_PUSHBUTTON ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
+    return linesFit(m.metrics, lines, static_cast<int>(lines.size()), room, alignment);
 }
 
 bool templatesFit(const std::vector<const rc::DialogTemplate*>& templates, BaseUnits base, const Measure& m) {

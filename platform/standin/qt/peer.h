@@ -52,7 +52,8 @@ public:
     ~QtPeer() override;
 
     QIcon programIcon() const { return icon_; }
-    // The model's window a widget of this view shows; null for any other widget.
+    // The widget that shows a model's window, and the model's window a widget of this view shows (null for others).
+    QWidget* widgetOf(HWND window) const;
     const Window* windowOf(const QObject* widget) const;
     bool ownsWidget(const QWidget* widget) const;
     // A click on a button, as the mouse would give it, through the model's queue.

@@ -66,6 +66,8 @@ QtPeer::~QtPeer() {
     if (qApp) qApp->removeEventFilter(this);
 }
 
+QWidget* QtPeer::widgetOf(HWND window) const { return widgets_.value(window); }
+
 const Window* QtPeer::windowOf(const QObject* widget) const {
     auto found = handles_.constFind(const_cast<QObject*>(widget));
     return found == handles_.constEnd() ? nullptr : model_.find(*found);
