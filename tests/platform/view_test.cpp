@@ -172,6 +172,9 @@ TEST_F(ViewTest, screenReadersAreToldEachControlsRoleNameAndTheFieldsSides) {
         EXPECT_EQ(control->role(), c.role);
         EXPECT_EQ(control->text(QAccessible::Name).toStdString(), c.name);
     }
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(g_peer->widgetOf(g_mainWindow));
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name).toStdString(), "Zarvo Address");
     // A field's description is what its panel says, kept up as the panel changes.
     test::typeText(item(IDE_LEFT), "C00000");
     settle();

@@ -3,13 +3,17 @@
 #
 #   tests/smoke/smoke.sh [--wm openbox] PROGRAM ARTIFACT_DIR
 #
-# A first run (fresh settings) opens the Expanded layout; F4 gives the strip, where 808000 is typed into
-# the SNES field; F3, F1 and F2 go through the other layouts. In each layout a screenshot is kept in
-# ARTIFACT_DIR ({expanded,large,medium,small}.png), its size is checked against the template, and both
-# fields are read back through the clipboard (Tab to a field, Ctrl+C).
+# A first run (fresh settings, and Qt's own options -reverse, -style and -platform on the command line, which the
+# program must not hand to Qt) opens the Expanded layout; F4 gives the strip, where 808000 is typed into the SNES
+# field; F3, F1 and F2 go through the other layouts. In each layout a screenshot is kept in ARTIFACT_DIR
+# ({expanded,large,medium,small}.png), its size is checked against the template, and both fields are read back
+# through the clipboard (Tab to a field, Ctrl+C). In the Expanded layout, Tab and Shift+Tab have to leave a visible
+# mark on the focused mode button (expanded-focus.png), and a screen reader's view over AT-SPI is checked
+# (atspi_check.py: roles, names, an action and a text set through it), then read back through the clipboard.
 #
 # Without --wm there is no window manager: plain Xvfb, as in CI. Esc then ends the program, which has to
-# exit with 0 and leave its settings with the typed text and the layout chosen last.
+# exit with 0 and leave its settings with the typed text and the layout chosen last. The program then runs once
+# more with Cantarell (GNOME's UI font) as the desktop font: cantarell-{expanded,large,medium,small}.png.
 #
 # With --wm openbox the same runs under Openbox, as on a desktop, and then: Top Most is the window
 # manager's "always on top"; a right-click on the window opens the system menu, whose "&Expanded Mode"
@@ -39,15 +43,21 @@ fail() {
 }
 note() { echo "smoke: $*"; }
 
-for tool in Xvfb xdotool xclip xwininfo xprop import identify compare timeout $wm; do
+for tool in Xvfb xdotool xclip xwininfo xprop import identify compare timeout dbus-daemon dbus-send fc-match $wm; do
   command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/install-deps native"
 done
+# The system's Python, which python3-gi and the AT-SPI bindings are installed for.
+python=/usr/bin/python3
+"$python" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+  fail "no AT-SPI bindings for $python; run scripts/install-deps native"
 [ -x "$program" ] || fail "no program at $program"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zarvo-smoke.XXXXXX")
 xvfb_pid=""
 wm_pid=""
 app_pid=""
+bus_pid=""
+a11y_pid=""
 
 # shellcheck source=../../scripts/lib/xvfb.sh
 source "$(dirname "$0")/../../scripts/lib/xvfb.sh"
@@ -58,6 +68,8 @@ cleanup() {
   trap - EXIT INT TERM HUP
   stop_process "$app_pid"
   stop_process "$wm_pid"
+  stop_process "$a11y_pid"
+  stop_process "$bus_pid"
   stop_process "$xvfb_pid"
   if [ $status -ne 0 ] && [ -s "$work/program.err" ]; then
     echo "smoke: the program's stderr:" >&2
@@ -96,6 +108,17 @@ start_xvfb "$work" || fail "$xvfb_error"
 unset XAUTHORITY
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 note "display $DISPLAY, settings in $XDG_CONFIG_HOME"
+
+# A session bus of its own, on which the accessibility bus starts when the first client asks for it; the program's
+# Qt talks AT-SPI on it whether or not a screen reader has said it runs.
+: >"$work/bus"
+dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$work/bus" >"$work/bus.log" 2>&1 &
+bus_pid=$!
+bus_ready() { grep -q '^unix:' "$work/bus"; }
+for ((i = 0; i < 100; i++)); do bus_ready && break; sleep 0.05; done
+bus_ready || fail "no session bus: $(cat "$work/bus.log")"
+export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 x() { timeout 10 "$@"; }  # no X client may hang the test
 
@@ -174,9 +197,7 @@ check_fields() {
 }
 
 # ---- Template proportions ----
-# Sizes in dialog units; the Large window adds its menu bar above that.
-declare -A du_w=([expanded]=194 [large]=130 [medium]=123 [small]=86)
-declare -A du_h=([expanded]=211 [large]=33 [medium]=30 [small]=12)
+# The size of each screenshot, checked against the window's.
 declare -A px_w px_h
 measure() {
   read -r "px_w[$1]" "px_h[$1]" < <(identify -format '%w %h\n' "$artifacts/$1.png")
@@ -185,9 +206,40 @@ measure() {
   [ "$geometry" = "${px_w[$1]} ${px_h[$1]}" ] || fail "$1: screenshot is ${px_w[$1]}x${px_h[$1]}, window is $geometry"
 }
 
+# check_proportions PREFIX: one dialog unit has the same size in pixels in the four layouts PREFIX{expanded,large,
+# medium,small}, and is about square (sizes in dialog units; the Large window adds its menu bar above its 33 units).
+check_proportions() {
+  local p=$1
+  awk -v ew="${px_w[${p}expanded]}" -v eh="${px_h[${p}expanded]}" -v mw="${px_w[${p}medium]}" -v mh="${px_h[${p}medium]}" \
+      -v sw="${px_w[${p}small]}" -v sh="${px_h[${p}small]}" -v lw="${px_w[${p}large]}" -v lh="${px_h[${p}large]}" -v p="$p" '
+  function abs(v) { return v < 0 ? -v : v }
+  function check(name, w, h, duw, duh,   aspect) {
+    # The window ratio over the template ratio is the shape of one dialog unit; within 6% of the
+    # Expanded one (a pixel of rounding on the 12-unit strip is about 4%).
+    aspect = (w / h) / (duw / duh)
+    printf "smoke: %-18s %4dx%-4d  ratio %.3f, template %.3f, unit shape %.3f\n", p name, w, h, w / h, duw / duh, aspect
+    if (aspect < 0.75 || aspect > 1.33) { printf "smoke: FAIL: %s: dialog units of shape %.3f are far from square\n", p name, aspect; bad = 1 }
+    if (name != "expanded" && abs(aspect / base - 1) > 0.06) { printf "smoke: FAIL: %s is out of proportion with the Expanded window\n", p name; bad = 1 }
+  }
+  BEGIN {
+    ux = ew / 194; uy = eh / 211; base = ux / uy
+    check("expanded", ew, eh, 194, 211)
+    check("medium", mw, mh, 123, 30)
+    check("small", sw, sh, 86, 12)
+    # Large: the width by the template, the height by the template plus a menu bar of a plausible height.
+    menu = lh - 33 * uy
+    check("large", lw, lh - menu, 130, 33)
+    if (abs(lw - 130 * ux) > 2) { printf "smoke: FAIL: %slarge is %d pixels wide, the template says %.0f\n", p, lw, 130 * ux; bad = 1 }
+    if (menu < 12 || menu > 48) { printf "smoke: FAIL: %slarge has %.0f pixels above its 33 units, no menu bar\n", p, menu; bad = 1 }
+    else printf "smoke: %slarge has a %.0f-pixel menu bar above its client area\n", p, menu
+    exit bad
+  }' || fail "${p}window sizes do not keep the templates' proportions"
+}
+
 # ---- Starting and ending the program ----
+# start_program [ARGS...]
 start_program() {
-  "$program" >>"$work/program.out" 2>>"$work/program.err" &
+  "$program" "$@" >>"$work/program.out" 2>>"$work/program.err" &
   app_pid=$!
 }
 exited() { ! kill -0 "$app_pid" 2>/dev/null; }
@@ -250,7 +302,8 @@ check_settings() {
 }
 
 # ---- The first run: the four layouts ----
-start_program
+# Qt would mirror the window, change its style and draw it off the display, were it handed these.
+start_program -reverse -style windows -platform offscreen
 
 await_window "" "first"
 screenshot first-run
@@ -274,9 +327,26 @@ press F1
 await_window "$window" "Expanded"
 screenshot expanded
 measure expanded
+# The focus, on the first mode button, is not marked until a key moves it: Tab and Shift+Tab bring it back there,
+# marked now as the Qt style marks keyboard focus.
+press Tab shift+Tab
+focus_marked() {
+  settled_shot "$work/marked.png" || return 1
+  ! x compare -metric AE "$artifacts/expanded.png" "$work/marked.png" null: 2>/dev/null
+}
+wait_for 10 "mark on the focused mode button after Tab and Shift+Tab (unchanged from expanded.png)" focus_marked
+cp "$work/marked.png" "$artifacts/expanded-focus.png"
+note "focus marked after Tab and Shift+Tab -> $artifacts/expanded-focus.png"
 # Expanded: the first tab stop is the first mode button; the three push buttons and check boxes before
 # the fields are tabbed past (Auto-Detect, About, Copier Header, Top Most, Format Results).
 check_fields Expanded 6
+
+# What a screen reader finds and does. Its actions are clicks on the mode buttons, which leave the focus on the
+# first one again; the fields read back through the program's own copy show what AT-SPI saw.
+timeout 60 "$python" "$(dirname "$0")/atspi_check.py" || fail "the window as AT-SPI shows it (above)"
+a11y_pid=$(x dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetConnectionUnixProcessID \
+  string:org.a11y.Bus 2>/dev/null | awk '/uint32/{print $2}' || true)
+check_fields "Expanded after AT-SPI" 6
 
 press F2
 await_window "$window" "Large"
@@ -285,35 +355,39 @@ measure large
 check_fields Large 0
 
 # ---- Proportions: one dialog unit has the same size in pixels in every layout, and is about square ----
-awk -v ew="${px_w[expanded]}" -v eh="${px_h[expanded]}" -v mw="${px_w[medium]}" -v mh="${px_h[medium]}" \
-    -v sw="${px_w[small]}" -v sh="${px_h[small]}" -v lw="${px_w[large]}" -v lh="${px_h[large]}" '
-function abs(v) { return v < 0 ? -v : v }
-function check(name, w, h, duw, duh,   aspect) {
-  # The window ratio over the template ratio is the shape of one dialog unit; within 6% of the
-  # Expanded one (a pixel of rounding on the 12-unit strip is about 4%).
-  aspect = (w / h) / (duw / duh)
-  printf "smoke: %-8s %4dx%-4d  ratio %.3f, template %.3f, unit shape %.3f\n", name, w, h, w / h, duw / duh, aspect
-  if (aspect < 0.75 || aspect > 1.33) { printf "smoke: FAIL: %s: dialog units of shape %.3f are far from square\n", name, aspect; bad = 1 }
-  if (name != "expanded" && abs(aspect / base - 1) > 0.06) { printf "smoke: FAIL: %s is out of proportion with the Expanded window\n", name; bad = 1 }
-}
-BEGIN {
-  ux = ew / 194; uy = eh / 211; base = ux / uy
-  check("expanded", ew, eh, 194, 211)
-  check("medium", mw, mh, 123, 30)
-  check("small", sw, sh, 86, 12)
-  # Large: the width by the template, the height by the template plus a menu bar of a plausible height.
-  menu = lh - 33 * uy
-  check("large", lw, lh - menu, 130, 33)
-  if (abs(lw - 130 * ux) > 2) { printf "smoke: FAIL: large is %d pixels wide, the template says %.0f\n", lw, 130 * ux; bad = 1 }
-  if (menu < 12 || menu > 48) { printf "smoke: FAIL: large has %.0f pixels above its 33 units, no menu bar\n", menu; bad = 1 }
-  else printf "smoke: large has a %.0f-pixel menu bar above its client area\n", menu
-  exit bad
-}' || fail "window sizes do not keep the templates' proportions"
+check_proportions ""
 
 if [ -z "$wm" ]; then
   press Escape
   await_exit Esc
   check_settings ZarvoAddress 2
+
+  # ---- Once more with Cantarell as the desktop's UI font: the four layouts, grown to fit it ----
+  cat >"$work/fonts.conf" <<'XML'
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <match target="pattern"><test name="family"><string>Sans Serif</string></test>
+    <edit name="family" mode="prepend" binding="strong"><string>Cantarell</string></edit></match>
+  <match target="pattern"><test name="family"><string>sans-serif</string></test>
+    <edit name="family" mode="prepend" binding="strong"><string>Cantarell</string></edit></match>
+</fontconfig>
+XML
+  export FONTCONFIG_FILE=$work/fonts.conf
+  fc-match 'Sans Serif' | grep -q Cantarell || fail "Cantarell is not installed: $(fc-match 'Sans Serif')"
+  start_program
+  await_window "" "Cantarell run's first"  # the Large layout, chosen last
+  for layout in expanded:F1 medium:F3 small:F4 large:F2; do
+    press "${layout#*:}"
+    await_window "$window" "Cantarell ${layout%:*}"
+    screenshot "cantarell-${layout%:*}"
+    measure "cantarell-${layout%:*}"
+  done
+  check_proportions cantarell-
+  press Escape
+  await_exit "Esc (Cantarell run)"
+  unset FONTCONFIG_FILE
   note "PASS"
   exit 0
 fi

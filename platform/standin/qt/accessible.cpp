@@ -1,6 +1,7 @@
-// What the Qt view tells assistive technology (AT-SPI on Linux desktops) about the buttons, from the model: a radio
-// button is a radio button even though Qt's own grouping is off, names come from the model's texts, and an action
-// (press, toggle) is a click that goes through the model's queue like the mouse's, so the model decides what changes.
+// What the Qt view tells assistive technology (AT-SPI on Linux desktops) about the buttons and windows, from the model:
+// a radio button is a radio button even though Qt's own grouping is off, names come from the model's texts, an action
+// (press, toggle) is a click that goes through the model's queue like the mouse's, so the model decides what changes,
+// and a dialog is a window (the main one) or a dialog (a box it opens), not a bare widget.
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -68,22 +69,37 @@ private:
     QtPeer& peer_;
 };
 
-QAccessibleInterface* buttonFactory(const QString& className, QObject* object) {
-    // Asked for each class of the object from its own up; the buttons of the program's windows are answered once.
-    auto* button = qobject_cast<QAbstractButton*>(object);
-    if (!g_peer || !button || className != QString::fromLatin1(object->metaObject()->className()) || !g_peer->ownsWidget(button)) return nullptr;
-    return new ButtonAccessible(button, *g_peer);
+class WindowAccessible : public QAccessibleWidget {
+public:
+    WindowAccessible(QWidget* widget, QtPeer& peer) : QAccessibleWidget(widget, QAccessible::Window), peer_(peer) {}
+
+    QAccessible::Role role() const override {
+        const Window* w = peer_.windowOf(object());
+        return w && w->owner ? QAccessible::Dialog : QAccessible::Window;
+    }
+
+private:
+    QtPeer& peer_;
+};
+
+QAccessibleInterface* viewFactory(const QString& className, QObject* object) {
+    // Asked for each class of the object from its own up; the program's buttons and windows are answered once.
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!g_peer || !widget || className != QString::fromLatin1(object->metaObject()->className()) || !g_peer->ownsWidget(widget)) return nullptr;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return new ButtonAccessible(button, *g_peer);
+    if (widget->isWindow()) return new WindowAccessible(widget, *g_peer);
+    return nullptr;
 }
 
 }  // namespace
 
 void QtPeer::installAccessibility() {
     g_peer = this;
-    QAccessible::installFactory(buttonFactory);
+    QAccessible::installFactory(viewFactory);
 }
 
 void QtPeer::removeAccessibility() {
-    QAccessible::removeFactory(buttonFactory);
+    QAccessible::removeFactory(viewFactory);
     g_peer = nullptr;
 }
 
