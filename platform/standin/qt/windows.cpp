@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QImageReader>
 #include <QMenuBar>
 #include <QScreen>
