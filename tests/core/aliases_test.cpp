@@ -242,16 +242,6 @@ void expectAliasesAreThePreimage(const MapOptions& options) {
     for (const std::string& f : failures) EXPECT_EQ(f, "");
 }
 
-Sa1Registers sa1Registers(std::uint8_t cxb, std::uint8_t dxb, std::uint8_t exb, std::uint8_t fxb, std::uint8_t bmaps) {
-    Sa1Registers r;
-    r.romBlock[0] = cxb;
-    r.romBlock[1] = dxb;
-    r.romBlock[2] = exb;
-    r.romBlock[3] = fxb;
-    r.bmaps = bmaps;
-    return r;
-}
-
 // One test a map, so that each runs on its own.
 TEST(aliasesOfEveryAddress, loRom00) { expectAliasesAreThePreimage(windowMode(LoRom00)); }
 TEST(aliasesOfEveryAddress, loRom00Header) { expectAliasesAreThePreimage(windowMode(LoRom00, true)); }
@@ -270,15 +260,15 @@ TEST(aliasesOfEveryAddress, zsnesVramHeader) { expectAliasesAreThePreimage(windo
 TEST(aliasesOfEveryAddress, sa1) { expectAliasesAreThePreimage({CartridgeMap::Sa1, false, {}}); }
 TEST(aliasesOfEveryAddress, sa1Header) { expectAliasesAreThePreimage({CartridgeMap::Sa1, true, {}}); }
 TEST(aliasesOfEveryAddress, sa1Cxb84) {
-    expectAliasesAreThePreimage({CartridgeMap::Sa1, false, sa1Registers(0x84, 0x01, 0x02, 0x03, 0x00)});
+    expectAliasesAreThePreimage({CartridgeMap::Sa1, false, Sa1Registers{{0x84, 0x01, 0x02, 0x03}, 0x00}});
 }
 // Every quarter and every group of high banks on block 0, the window on the last block of BW-RAM.
 TEST(aliasesOfEveryAddress, sa1OneBlockHeader) {
-    expectAliasesAreThePreimage({CartridgeMap::Sa1, true, sa1Registers(0x80, 0x80, 0x88, 0x80, 0x1F)});
+    expectAliasesAreThePreimage({CartridgeMap::Sa1, true, Sa1Registers{{0x80, 0x80, 0x88, 0x80}, 0x1F}});
 }
 // The quarters on their own blocks, the high banks on blocks 5, 6, 7 and 0.
 TEST(aliasesOfEveryAddress, sa1HighBanksElsewhere) {
-    expectAliasesAreThePreimage({CartridgeMap::Sa1, false, sa1Registers(0x05, 0x06, 0x07, 0x00, 0x05)});
+    expectAliasesAreThePreimage({CartridgeMap::Sa1, false, Sa1Registers{{0x05, 0x06, 0x07, 0x00}, 0x05}});
 }
 TEST(aliasesOfEveryAddress, superFx) { expectAliasesAreThePreimage({CartridgeMap::SuperFx, false, {}}); }
 TEST(aliasesOfEveryAddress, superFxHeader) { expectAliasesAreThePreimage({CartridgeMap::SuperFx, true, {}}); }

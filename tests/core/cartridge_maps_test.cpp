@@ -19,17 +19,6 @@ constexpr std::uint32_t kStride = 61;
 constexpr std::uint32_t kStride = 1;
 #endif
 
-Sa1Registers sa1Registers(std::uint8_t cxb, std::uint8_t dxb, std::uint8_t exb, std::uint8_t fxb,
-                          std::uint8_t bmaps = 0) {
-    Sa1Registers r;
-    r.romBlock[0] = cxb;
-    r.romBlock[1] = dxb;
-    r.romBlock[2] = exb;
-    r.romBlock[3] = fxb;
-    r.bmaps = bmaps;
-    return r;
-}
-
 MapOptions sa1(bool header = false, Sa1Registers registers = {}) {
     return {CartridgeMap::Sa1, header, registers};
 }
@@ -77,23 +66,23 @@ TEST(sa1SnesToPc, romQuartersAndHighBanksAtReset) {
 TEST(sa1SnesToPc, bankRegistersPickTheBlockOfEachQuarter) {
     static const SnesCase cases[] = {
         // Bit 7 set: the low three bits are the 1 MiB block.
-        {sa1(false, sa1Registers(0x84, 1, 2, 3)), 0x008000, "SNES SA-1 ROM", 0x008000, "PC File Address", 0x400000},
-        {sa1(false, sa1Registers(0x84, 1, 2, 3)), 0x1FFFFF, "SNES SA-1 ROM", 0x1FFFFF, "PC File Address", 0x4FFFFF},
-        {sa1(false, sa1Registers(0x84, 1, 2, 3)), 0x208000, "SNES SA-1 ROM", 0x208000, "PC File Address", 0x100000},
-        {sa1(false, sa1Registers(0xFF, 1, 2, 3)), 0x008000, "SNES SA-1 ROM", 0x008000, "PC File Address", 0x700000},
+        {sa1(false, Sa1Registers{{0x84, 1, 2, 3}}), 0x008000, "SNES SA-1 ROM", 0x008000, "PC File Address", 0x400000},
+        {sa1(false, Sa1Registers{{0x84, 1, 2, 3}}), 0x1FFFFF, "SNES SA-1 ROM", 0x1FFFFF, "PC File Address", 0x4FFFFF},
+        {sa1(false, Sa1Registers{{0x84, 1, 2, 3}}), 0x208000, "SNES SA-1 ROM", 0x208000, "PC File Address", 0x100000},
+        {sa1(false, Sa1Registers{{0xFF, 1, 2, 3}}), 0x008000, "SNES SA-1 ROM", 0x008000, "PC File Address", 0x700000},
         // Bit 7 clear: the quarter keeps its own block, whatever the low bits say...
-        {sa1(false, sa1Registers(0x05, 0x07, 0x06, 0x04)), 0x208000, "SNES SA-1 ROM", 0x208000, "PC File Address",
+        {sa1(false, Sa1Registers{{0x05, 0x07, 0x06, 0x04}}), 0x208000, "SNES SA-1 ROM", 0x208000, "PC File Address",
          0x100000},
-        {sa1(false, sa1Registers(0x05, 0x07, 0x06, 0x04)), 0xA08000, "SNES SA-1 ROM", 0xA08000, "PC File Address",
+        {sa1(false, Sa1Registers{{0x05, 0x07, 0x06, 0x04}}), 0xA08000, "SNES SA-1 ROM", 0xA08000, "PC File Address",
          0x300000},
         // ...while banks $C0-$FF always take the low bits of their group's register.
-        {sa1(false, sa1Registers(0x05, 0x07, 0x06, 0x04)), 0xC00000, "SNES SA-1 ROM", 0xC00000, "PC File Address",
+        {sa1(false, Sa1Registers{{0x05, 0x07, 0x06, 0x04}}), 0xC00000, "SNES SA-1 ROM", 0xC00000, "PC File Address",
          0x500000},
-        {sa1(false, sa1Registers(0x05, 0x07, 0x06, 0x04)), 0xDF1234, "SNES SA-1 ROM", 0xDF1234, "PC File Address",
+        {sa1(false, Sa1Registers{{0x05, 0x07, 0x06, 0x04}}), 0xDF1234, "SNES SA-1 ROM", 0xDF1234, "PC File Address",
          0x7F1234},
-        {sa1(false, sa1Registers(0x05, 0x07, 0x06, 0x84)), 0xF00000, "SNES SA-1 ROM", 0xF00000, "PC File Address",
+        {sa1(false, Sa1Registers{{0x05, 0x07, 0x06, 0x84}}), 0xF00000, "SNES SA-1 ROM", 0xF00000, "PC File Address",
          0x400000},
-        {sa1(true, sa1Registers(0x87, 1, 2, 3)), 0x00FFFF, "SNES SA-1 ROM", 0x00FFFF, "PC File Address", 0x707FFF + 0x200},
+        {sa1(true, Sa1Registers{{0x87, 1, 2, 3}}), 0x00FFFF, "SNES SA-1 ROM", 0x00FFFF, "PC File Address", 0x707FFF + 0x200},
     };
     expectSnesCases(std::begin(cases), std::end(cases));
 }
@@ -107,8 +96,8 @@ TEST(sa1SnesToPc, memoryAndRegistersOutsideRom) {
         // The BW-RAM window: BMAPS picks the 8 KiB block, only its low five bits count.
         {sa1(), 0x006000, "SNES BW-RAM", 0x400000, "PC BW-RAM Offset", 0x00000},
         {sa1(), 0xBF7FFF, "SNES BW-RAM", 0x401FFF, "PC BW-RAM Offset", 0x01FFF},
-        {sa1(false, sa1Registers(0, 1, 2, 3, 0x1F)), 0x006000, "SNES BW-RAM", 0x43E000, "PC BW-RAM Offset", 0x3E000},
-        {sa1(false, sa1Registers(0, 1, 2, 3, 0x21)), 0x806001, "SNES BW-RAM", 0x402001, "PC BW-RAM Offset", 0x02001},
+        {sa1(false, Sa1Registers{{0, 1, 2, 3}, 0x1F}), 0x006000, "SNES BW-RAM", 0x43E000, "PC BW-RAM Offset", 0x3E000},
+        {sa1(false, Sa1Registers{{0, 1, 2, 3}, 0x21}), 0x806001, "SNES BW-RAM", 0x402001, "PC BW-RAM Offset", 0x02001},
         {sa1(), 0x003000, "SNES I-RAM", 0x003000, "PC I-RAM Offset", 0x000},
         {sa1(), 0xBF37FF, "SNES I-RAM", 0x0037FF, "PC I-RAM Offset", 0x7FF},
         {sa1(), 0x003800, "SNES Reserved", 0x003800, "PC N/A", 0},
@@ -198,16 +187,16 @@ TEST(sa1PcToSnes, firstQuarterThatMapsTheBlockThenTheHighBanks) {
         {sa1(true), 0x0001FF, kNone},
         {sa1(true), 0x000200, 0x008000},
         {sa1(true), 0x400200, kNone},
-        {sa1(false, sa1Registers(0x84, 1, 2, 3)), 0x400000, 0x008000},
-        {sa1(false, sa1Registers(0x84, 1, 2, 3)), 0x000000, kNone},  // no quarter and no group holds block 0
+        {sa1(false, Sa1Registers{{0x84, 1, 2, 3}}), 0x400000, 0x008000},
+        {sa1(false, Sa1Registers{{0x84, 1, 2, 3}}), 0x000000, kNone},  // no quarter and no group holds block 0
         // Two quarters on one block: the first in the order $00, $20, $80, $A0.
-        {sa1(false, sa1Registers(0x81, 1, 2, 3)), 0x100000, 0x008000},
-        {sa1(false, sa1Registers(0, 1, 2, 0x80)), 0x0FFFFF, 0x1FFFFF},
-        {sa1(false, sa1Registers(0, 0x80, 0x82, 0x82)), 0x200000, 0x808000},
+        {sa1(false, Sa1Registers{{0x81, 1, 2, 3}}), 0x100000, 0x008000},
+        {sa1(false, Sa1Registers{{0, 1, 2, 0x80}}), 0x0FFFFF, 0x1FFFFF},
+        {sa1(false, Sa1Registers{{0, 0x80, 0x82, 0x82}}), 0x200000, 0x808000},
         // A block that only a group of high banks holds.
-        {sa1(false, sa1Registers(0x05, 1, 2, 3)), 0x500000, 0xC00000},
-        {sa1(false, sa1Registers(0x05, 1, 2, 0x07)), 0x7FFFFF, 0xFFFFFF},
-        {sa1(false, sa1Registers(0x05, 0x06, 2, 3)), 0x6ABCDE, 0xDABCDE},
+        {sa1(false, Sa1Registers{{0x05, 1, 2, 3}}), 0x500000, 0xC00000},
+        {sa1(false, Sa1Registers{{0x05, 1, 2, 0x07}}), 0x7FFFFF, 0xFFFFFF},
+        {sa1(false, Sa1Registers{{0x05, 0x06, 2, 3}}), 0x6ABCDE, 0xDABCDE},
     };
     expectPcCases(std::begin(cases), std::end(cases), "SNES SA-1 ROM");
 }
@@ -244,8 +233,8 @@ TEST(cartridgeMaps, bothDirectionsAgreeForEveryOffset) {
     const MapOptions maps[] = {
         sa1(),
         sa1(true),
-        sa1(false, sa1Registers(0x84, 0x85, 0x86, 0x87)),
-        sa1(true, sa1Registers(0x05, 0x81, 0x80, 0x03, 0x1F)),
+        sa1(false, Sa1Registers{{0x84, 0x85, 0x86, 0x87}}),
+        sa1(true, Sa1Registers{{0x05, 0x81, 0x80, 0x03}, 0x1F}),
         superFx(),
         superFx(true),
     };
