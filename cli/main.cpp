@@ -134,7 +134,7 @@ void putHeaderJson(Output& out, const CartridgeFacts& facts) {
     }
     const HeaderFields& h = *facts.header;
     out.put(",\"title\":\"");
-    putJsonEscaped(out, headerTitle(h.title, kTitleSize), true);
+    putJsonEscaped(out, headerTitle(h.title, header::kTitleSize), true);
     out.put("\",\"mapMode\":" + std::to_string(h.mapMode) + ",\"cartridgeType\":" + std::to_string(h.cartridgeType) +
             ",\"chip\":\"");
     putJsonEscaped(out, chipName(h.cartridgeType, h.chipSubtype), true);
@@ -173,7 +173,7 @@ void putDetectionPlain(Output& out, const CartridgeFacts& facts, const char* map
     out.put(map);
     out.put(facts.detection.copierHeader ? "\ncopier header: yes\n" : "\ncopier header: no\n");
     const HeaderFields& h = *facts.header;
-    const std::string title = headerTitle(h.title, kTitleSize);
+    const std::string title = headerTitle(h.title, header::kTitleSize);
     out.put(title.empty() ? "title:\n" : "title: " + title + "\n");
     out.put("map mode: $" + hex4(h.mapMode).substr(2) + "\ncartridge type: $" + hex4(h.cartridgeType).substr(2) +
             "\nchip: " + chipName(h.cartridgeType, h.chipSubtype) + "\nROM size: " + plainSize(romSizeBytes(h.romSizeCode)) +

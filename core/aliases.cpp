@@ -105,15 +105,14 @@ void addSa1(RegionList& r, std::uint32_t h, const Sa1Registers& registers) {
     for (std::uint32_t bank = 0x40; bank < 0x50; bank += 4)  // 256 KiB, four times over
         r.add(bank, bank + 3, 0x0000, 0xFFFF, AliasKind::BwRam, 0, 0x10000);
 
-    static constexpr std::uint32_t kQuarterBank[4] = {0x00, 0x20, 0x80, 0xA0};
     for (std::uint32_t q = 0; q < 4; ++q) {
-        const std::uint8_t reg = registers.romBlock[q];
-        const std::uint32_t block = (reg & 0x80) ? (reg & 7u) : q;
-        r.add(kQuarterBank[q], kQuarterBank[q] + 0x1F, 0x8000, 0xFFFF, AliasKind::Rom, h + (block << 20), kLoRomBankSize);
+        const std::uint32_t block = sa1QuarterBlock(registers, q);
+        r.add(kSa1QuarterBank[q], kSa1QuarterBank[q] + 0x1F, 0x8000, 0xFFFF, AliasKind::Rom, h + (block << kSa1BlockShift),
+              kLoRomBankSize);
     }
     for (std::uint32_t g = 0; g < 4; ++g) {
-        const std::uint32_t block = registers.romBlock[g] & 7u;
-        r.add(0xC0 + 16 * g, 0xCF + 16 * g, 0x0000, 0xFFFF, AliasKind::Rom, h + (block << 20), 0x10000);
+        const std::uint32_t block = sa1HighBankBlock(registers, g);
+        r.add(0xC0 + 16 * g, 0xCF + 16 * g, 0x0000, 0xFFFF, AliasKind::Rom, h + (block << kSa1BlockShift), 0x10000);
     }
 }
 

@@ -13,8 +13,6 @@ using namespace snes;
 constexpr const char* kSa1RomLabel = "SNES SA-1 ROM";
 constexpr const char* kSuperFxRomLabel = "SNES Super FX ROM";
 
-constexpr std::uint32_t bankOf(std::uint32_t a) { return a >> 16; }
-constexpr std::uint32_t offsetOf(std::uint32_t a) { return a & 0xFFFF; }
 
 // Banks $00-$3F and $80-$BF: work RAM, registers and a RAM window below $8000, ROM above.
 constexpr bool isSystemBank(std::uint32_t bank) { return (bank & 0x40) == 0; }
@@ -25,7 +23,6 @@ constexpr std::uint32_t kRamWindowSize = 0x2000;
 MappingOutcome romOutcome(std::uint32_t snes, std::uint32_t pc, const char* label) {
     return {snes, pc, label, "PC File Address"};
 }
-MappingOutcome notInRom(std::uint32_t pc) { return {0, pc, "SNES N/A", "PC Invalid"}; }
 
 // --- SA-1 -----------------------------------------------------------------------------------
 
@@ -40,25 +37,9 @@ constexpr std::uint32_t kIRamSize = 0x800;
 constexpr std::uint32_t kSa1RegistersStart = 0x2200;
 constexpr std::uint32_t kSa1RegistersEnd = 0x2400;
 
-// A bank register with bit 7 set maps the 1 MiB block in its low three bits into its quarter;
-// with bit 7 clear the quarter keeps its own block. Banks $C0-$FF always take the low bits.
-constexpr std::uint8_t kBlockSelect = 0x80;
-constexpr std::uint8_t kBlockMask = 0x07;
-constexpr unsigned kBlockShift = 20;  // 1 MiB
-constexpr std::uint32_t kSa1RomEnd = 8u << kBlockShift;
-
-// The first bank of each quarter of the system banks, in the order the registers name them.
-constexpr std::uint32_t kQuarterBank[4] = {0x00, 0x20, 0x80, 0xA0};
+constexpr std::uint32_t kSa1RomEnd = 8u << kSa1BlockShift;
 
 constexpr std::uint32_t quarterOf(std::uint32_t bank) { return ((bank >> 5) & 1) | ((bank >> 6) & 2); }
-
-constexpr std::uint32_t quarterBlock(const Sa1Registers& registers, std::uint32_t quarter) {
-    const std::uint8_t reg = registers.romBlock[quarter];
-    return (reg & kBlockSelect) ? (reg & kBlockMask) : quarter;
-}
-constexpr std::uint32_t highBankBlock(const Sa1Registers& registers, std::uint32_t group) {
-    return registers.romBlock[group] & kBlockMask;
-}
 
 MappingOutcome bwRam(std::uint32_t b) { return {kBwRamBase + b, b, "SNES BW-RAM", "PC BW-RAM Offset"}; }
 
@@ -106,12 +87,12 @@ MappingOutcome mapSa1SnesToPc(std::uint32_t a, bool copierHeader, const Sa1Regis
 
     if (isSystemBank(bank)) {
         if (off < kUpperHalf) return sa1SystemArea(off, registers);
-        const std::uint32_t block = quarterBlock(registers, quarterOf(bank));
-        return romOutcome(a, h + ((block << kBlockShift) | ((bank & 0x1F) << 15) | (off & 0x7FFF)), kSa1RomLabel);
+        const std::uint32_t block = sa1QuarterBlock(registers, quarterOf(bank));
+        return romOutcome(a, h + ((block << kSa1BlockShift) | ((bank & 0x1F) << 15) | (off & 0x7FFF)), kSa1RomLabel);
     }
     if (bank >= 0xC0) {
-        const std::uint32_t block = highBankBlock(registers, (bank - 0xC0) >> 4);
-        return romOutcome(a, h + ((block << kBlockShift) | ((bank & 0x0F) << 16) | off), kSa1RomLabel);
+        const std::uint32_t block = sa1HighBankBlock(registers, (bank - 0xC0) >> 4);
+        return romOutcome(a, h + ((block << kSa1BlockShift) | ((bank & 0x0F) << 16) | off), kSa1RomLabel);
     }
     if (bank < 0x50) return bwRam(a & (kBwRamSize - 1));  // $44-$4F repeat $40-$43
     if (bank >= 0x7E) return workRamOutcome(a);
@@ -120,22 +101,22 @@ MappingOutcome mapSa1SnesToPc(std::uint32_t a, bool copierHeader, const Sa1Regis
 
 MappingOutcome mapSa1PcToSnes(std::uint32_t pc, bool copierHeader, const Sa1Registers& registers) {
     const std::uint32_t h = copierHeader ? kCopierHeaderSize : 0;
-    if (pc < h || pc - h >= kSa1RomEnd) return notInRom(pc);
+    if (pc < h || pc - h >= kSa1RomEnd) return notInRomOutcome(pc);
     const std::uint32_t r = pc - h;
-    const std::uint32_t block = r >> kBlockShift;
+    const std::uint32_t block = r >> kSa1BlockShift;
 
     // The system banks first, quarter by quarter; then the groups of 16 banks from $C0 on.
     for (std::uint32_t quarter = 0; quarter < 4; ++quarter) {
-        if (quarterBlock(registers, quarter) != block) continue;
-        const std::uint32_t bank = kQuarterBank[quarter] + ((r >> 15) & 0x1F);
+        if (sa1QuarterBlock(registers, quarter) != block) continue;
+        const std::uint32_t bank = kSa1QuarterBank[quarter] + ((r >> 15) & 0x1F);
         return romOutcome((bank << 16) | kUpperHalf | (r & 0x7FFF), pc, kSa1RomLabel);
     }
     for (std::uint32_t group = 0; group < 4; ++group) {
-        if (highBankBlock(registers, group) != block) continue;
+        if (sa1HighBankBlock(registers, group) != block) continue;
         const std::uint32_t bank = 0xC0 + (group << 4) + ((r >> 16) & 0x0F);
         return romOutcome((bank << 16) | (r & 0xFFFF), pc, kSa1RomLabel);
     }
-    return notInRom(pc);
+    return notInRomOutcome(pc);
 }
 
 MappingOutcome mapSuperFxSnesToPc(std::uint32_t a, bool copierHeader) {
@@ -156,7 +137,7 @@ MappingOutcome mapSuperFxSnesToPc(std::uint32_t a, bool copierHeader) {
 
 MappingOutcome mapSuperFxPcToSnes(std::uint32_t pc, bool copierHeader) {
     const std::uint32_t h = copierHeader ? kCopierHeaderSize : 0;
-    if (pc < h || pc - h >= kSuperFxRomEnd) return notInRom(pc);
+    if (pc < h || pc - h >= kSuperFxRomEnd) return notInRomOutcome(pc);
     const std::uint32_t r = pc - h;
     return romOutcome(((r << 1) & 0x3F0000) | kUpperHalf | (r & 0x7FFF), pc, kSuperFxRomLabel);
 }

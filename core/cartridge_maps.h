@@ -32,6 +32,21 @@ struct Sa1Registers {
     std::uint8_t bmaps = 0x00;
 };
 
+// A bank register with bit 7 set maps the 1 MiB block in its low three bits into its quarter;
+// with bit 7 clear the quarter keeps its own block. Banks $C0-$FF, 16 to a register, always
+// take the low bits.
+inline constexpr unsigned kSa1BlockShift = 20;  // 1 MiB
+// The first bank of each quarter of the system banks, in the order the registers name them.
+inline constexpr std::uint32_t kSa1QuarterBank[4] = {0x00, 0x20, 0x80, 0xA0};
+
+constexpr std::uint32_t sa1QuarterBlock(const Sa1Registers& registers, std::uint32_t quarter) {
+    const std::uint8_t reg = registers.romBlock[quarter];
+    return (reg & 0x80) ? (reg & 0x07u) : quarter;
+}
+constexpr std::uint32_t sa1HighBankBlock(const Sa1Registers& registers, std::uint32_t group) {
+    return registers.romBlock[group] & 0x07u;
+}
+
 // A map and what it needs besides the address: the copier header, and the SA-1's registers.
 struct MapOptions {
     CartridgeMap map = CartridgeMap::LoRom00;

@@ -28,4 +28,8 @@ inline constexpr std::uint32_t kExtendedRomBase = 0x400000;
 // Banks $80-$FF: the fast mirror of the whole map.
 inline constexpr std::uint32_t kUpperBanks = 0x800000;
 
+// A 24-bit address as the CPU puts it out: the bank in bits 16-23, the offset in the bank below.
+constexpr std::uint32_t bankOf(std::uint32_t address) { return address >> 16; }
+constexpr std::uint32_t offsetOf(std::uint32_t address) { return address & 0xFFFF; }
+
 }  // namespace zarvo::snes

@@ -28,7 +28,6 @@ constexpr std::uint32_t loRomForm(std::uint32_t r) {
 constexpr MappingOutcome romAddress(std::uint32_t pc, std::uint32_t snes, std::string_view snesLabel) {
     return {snes, pc, snesLabel, "PC File Address"};
 }
-constexpr MappingOutcome notInRom(std::uint32_t pc) { return {0, pc, "SNES N/A", "PC Invalid"}; }
 constexpr MappingOutcome notInSavestate(std::uint32_t pc) { return {0, pc, "SNES N/A", "ZSNES Invalid"}; }
 
 std::optional<std::uint32_t> exHiRomAddress(std::uint32_t r) {
@@ -97,9 +96,9 @@ MappingOutcome mapPcToSnes(std::uint32_t pc, MapType mapType, bool copierHeader)
     case ExLoRom:
     case ExHiRom: {
         const std::uint32_t h = copierHeader ? kCopierHeaderSize : 0;
-        if (pc < h) return notInRom(pc);
+        if (pc < h) return notInRomOutcome(pc);
         if (auto snes = romAddressOf(pc - h, mapType)) return romAddress(pc, *snes, romLabel(mapType));
-        return notInRom(pc);
+        return notInRomOutcome(pc);
     }
     }
     // A mode number no rule exists for (only from an edited setting).

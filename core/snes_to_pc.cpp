@@ -14,8 +14,6 @@ using namespace snes;
 constexpr std::uint32_t kSramBase = 0x700000;
 constexpr std::uint32_t kSramWindowStart = 0x6000;  // the 8 KiB window of banks $30-$3F
 
-constexpr std::uint32_t bankOf(std::uint32_t a) { return a >> 16; }
-constexpr std::uint32_t offsetOf(std::uint32_t a) { return a & 0xFFFF; }
 
 MappingOutcome sram(std::uint32_t s) { return {kSramBase + s, s, "SNES SRAM", "PC SRAM Offset"}; }
 

@@ -191,7 +191,7 @@ bool inspectOpenRom(CartridgeFacts& facts) {
 
     // Bytes past the end of the file read as 0, as the detection reads them.
     const std::uint32_t offset = facts.detection.headerOffset;
-    std::uint8_t bytes[1 + kInternalHeaderSize] = {};
+    std::uint8_t bytes[1 + kSize] = {};
     readRomBytes(offset - 1, bytes, sizeof bytes);
     if (romFileError() != 0) return false;
     facts.header = headerFields(bytes + 1, bytes[0], offset);

@@ -8,16 +8,15 @@
 
 #include "core/cartridge_maps.h"
 #include "rom/detect.h"
+#include "rom/internal_header.h"
 
 namespace zarvo {
 
-inline constexpr std::size_t kInternalHeaderSize = 32;
-inline constexpr std::size_t kTitleSize = 21;
 
 // The 32 bytes of the internal header, field by field, as stored.
 struct HeaderFields {
     std::uint32_t offset = 0;  // the file offset of the header, copier header included
-    std::uint8_t title[kTitleSize] = {};
+    std::uint8_t title[header::kTitleSize] = {};
     std::uint8_t mapMode = 0;
     std::uint8_t cartridgeType = 0;
     std::uint8_t romSizeCode = 0;

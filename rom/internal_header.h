@@ -10,8 +10,10 @@ namespace zarvo::header {
 inline constexpr std::uint32_t kLoRomBase = 0x7FC0;
 inline constexpr std::uint32_t kHiRomBase = 0xFFC0;
 
-// Fields, counted from the header's base.
-inline constexpr std::uint32_t kTitle = 0x00;          // 21 bytes
+// The header's 32 bytes, and its fields counted from its base.
+inline constexpr std::uint32_t kSize = 0x20;
+inline constexpr std::uint32_t kTitle = 0x00;
+inline constexpr std::uint32_t kTitleSize = 21;
 inline constexpr std::uint32_t kMapMode = 0x15;
 inline constexpr std::uint32_t kCartridgeType = 0x16;  // the chips on the board
 inline constexpr std::uint32_t kRomSize = 0x17;        // 1 KiB << code

@@ -189,7 +189,7 @@ TEST_F(romFile, inspectionReadsTheHeaderWhereTheWindowFoundItAndChecksTheWholeIm
             EXPECT_EQ(facts.detection.mapType, c.windowMap);
             ASSERT_TRUE(facts.header);
             EXPECT_EQ(facts.header->offset, cartridge.copierHeader + cartridge.base);
-            EXPECT_EQ(headerTitle(facts.header->title, kTitleSize), c.title);
+            EXPECT_EQ(headerTitle(facts.header->title, header::kTitleSize), c.title);
             EXPECT_EQ(chipName(facts.header->cartridgeType, facts.header->chipSubtype), c.chip);
             EXPECT_EQ(facts.header->mapMode, cartridge.mapMode);
             EXPECT_EQ(facts.header->romSizeCode, 0x0C);

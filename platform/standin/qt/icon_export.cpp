@@ -1,15 +1,13 @@
 // Build tool: writes the program icon (the icon built into the stand-in) as PNG files for desktop environments.
 // Usage: zarvo_icon_export <directory> <size>...   writes <directory>/<size>x<size>/zarvo-address.png
-#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageReader>
 
 #include <cstdio>
 #include <vector>
 
-#include "resources.h"
+#include "icon.h"
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
@@ -17,25 +15,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <directory> <size>...\n", argv[0]);
         return 2;
     }
-    // The program's icon: its first icon group, as a file manager on Windows shows it.
-    const auto& icons = zarvo::standin::rc::programResources().icons;
-    if (icons.empty()) {
-        std::fprintf(stderr, "zarvo_icon_export: the program's resources hold no icon\n");
-        return 1;
-    }
-    const zarvo::standin::rc::IconFile* icon = &icons.begin()->second;
-    QByteArray bytes(reinterpret_cast<const char*>(icon->bytes.data()), static_cast<int>(icon->bytes.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "ico");
-    std::vector<QImage> images;
-    for (int i = 0; i < reader.imageCount(); ++i) {
-        reader.jumpToImage(i);
-        QImage image = reader.read();
-        if (!image.isNull()) images.push_back(image);
-    }
+    const std::vector<QImage> images = zarvo::standin::qt::programIconImages();
     if (images.empty()) {
-        std::fprintf(stderr, "zarvo_icon_export: cannot read the icon: %s\n", qPrintable(reader.errorString()));
+        std::fprintf(stderr, "zarvo_icon_export: the program's resources hold no icon that can be read\n");
         return 1;
     }
     for (int a = 2; a < argc; ++a) {

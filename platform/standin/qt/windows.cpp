@@ -1,15 +1,14 @@
 // The Qt view's top-level windows: a widget for each dialog with its client area and menu bar, mirrored from the model
 // as it changes, and what the desktop tells the model about screens, frames and fonts.
 #include <QApplication>
-#include <QBuffer>
 #include <QCloseEvent>
-#include <QImageReader>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
 #include <QWindow>
 
+#include "icon.h"
 #include "peer.h"
 
 namespace zarvo::standin::qt {
@@ -45,16 +44,7 @@ QFont dialogFont(const std::string& face, int points) {
 }
 
 QtPeer::QtPeer() : model_(Model::get()) {
-    // The program's icon is its first icon group, as a file manager on Windows shows it.
-    const auto& icons = rc::programResources().icons;
-    if (!icons.empty()) {
-        const std::vector<unsigned char>& ico = icons.begin()->second.bytes;
-        QByteArray bytes(reinterpret_cast<const char*>(ico.data()), static_cast<qsizetype>(ico.size()));
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "ico");
-        for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i) icon_.addPixmap(QPixmap::fromImage(reader.read()));
-    }
+    for (const QImage& image : programIconImages()) icon_.addPixmap(QPixmap::fromImage(image));
     qApp->installEventFilter(this);
     installAccessibility();
 }
