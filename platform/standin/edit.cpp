@@ -9,7 +9,6 @@ namespace zarvo::standin {
 LRESULT Model::editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     Window& w = *find(handle);
     const EditState& e = w.edit();
-    int start = std::min(e.anchor, e.caret), end = std::max(e.anchor, e.caret);
     switch (message) {
     case WM_SETTEXT:
         // An edit reports every write of its text, even one that changes nothing.
@@ -49,6 +48,23 @@ LRESULT Model::editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     }
     case WM_COPY:
+    case WM_CUT:
+    case WM_CLEAR:
+    case WM_PASTE:
+    case WM_UNDO:
+        return editClipboard(handle, message);
+    default:
+        return defaultProcedure(handle, message, wParam, lParam);
+    }
+}
+
+// Copy, cut, clear, paste and undo: the edit menu's commands, and the keys that do the same.
+LRESULT Model::editClipboard(HWND handle, UINT message) {
+    Window& w = *find(handle);
+    const EditState& e = w.edit();
+    int start = std::min(e.anchor, e.caret), end = std::max(e.anchor, e.caret);
+    switch (message) {
+    case WM_COPY:
         if (start != end) peer_->setClipboardText(w.text.substr(start, end - start));
         return 0;
     case WM_CUT:
@@ -69,7 +85,7 @@ LRESULT Model::editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lP
         return TRUE;
     }
     default:
-        return defaultProcedure(handle, message, wParam, lParam);
+        return 0;
     }
 }
 

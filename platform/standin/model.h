@@ -313,6 +313,7 @@ private:
     bool resolveInput(const InputEvent& event, MSG& msg);
     // edit.cpp
     LRESULT editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT editClipboard(HWND handle, UINT message);
     void editSelect(HWND edit, int anchor, int caret);
     void editReplace(HWND edit, int from, int to, const std::string& with);
     void editInsert(HWND edit, const std::string& typed);
