@@ -1,25 +1,30 @@
-// Fuzzes the settings store's reader: arbitrary bytes as the Linux store file, then a load, a save and loads again.
+// Fuzzes the settings store on POSIX systems: arbitrary bytes as the settings file, then a load, a save and loads
+// again.
 //
-// The input is the whole store file. Its four values are first read raw through the registry
-// calls, and what loadSettings must make of them (the start-up value for each one that cannot be
-// read) is worked out from those bytes; the load must give exactly that. A store that does not
-// read as one must be kept aside byte for byte and the settings start afresh. What the load wrote,
-// and a save of what it loaded, must load again.
+// The input is the whole file. What loadSettings must make of it (the start-up value for each value that cannot be
+// read) is worked out from the section's lines as the file's reader gives them; the load must give exactly that. A
+// file that cannot be read as a store must be set aside byte for byte and the settings start afresh. What the load
+// wrote, and a save of what it loaded, must load again; and the save must leave every line it did not write as it
+// was, in its place.
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/conversion.h"
 #include "fuzz/fuzz_check.h"
-#include "registry.h"
 #include "settings/options.h"
 #include "settings/settings_store.h"
+#include "settings/value_file.h"
 #include "winsys.h"
 
 namespace {
@@ -29,6 +34,9 @@ using namespace zarvo;
 // The screen of the machine the store is loaded on; the window system is not needed here.
 constexpr int kMaximizedWidth = 1936;
 constexpr int kMaximizedHeight = 1056;
+constexpr std::string_view kProgramKey = "HKEY_CURRENT_USER\\Software\\Kestrane\\ZarvoAddress";
+constexpr std::string_view kKey = "HKEY_CURRENT_USER\\Software\\Kestrane\\ZarvoAddress\\Settings";
+constexpr const char* kWritten[] = {"Options", "X", "Y", "LastConversion"};
 
 std::string g_root;
 std::string g_storeFile;
@@ -62,46 +70,70 @@ bool samePersisted(const ConversionState& a, const ConversionState& b) {
 }
 
 bool loadFresh(ConversionState& state) {
-    standin::registry::closeAllKeys();
     state = startupState();
     return loadSettings(state);
 }
 
-// A value read into a buffer of the given size, as the loader reads it.
-bool queryRaw(HKEY key, const char* name, BYTE* buffer, DWORD size) {
-    DWORD type = 0;
-    return RegQueryValueExA(key, name, nullptr, &type, buffer, &size) == ERROR_SUCCESS;
-}
-
-// What a load must give for the store as it stands: each value by the loading rules, the
-// start-up value where it cannot be read. False when the settings key cannot be read at all.
-bool expectedLoad(ConversionState& expected) {
-    expected = startupState();
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Kestrane\\ZarvoAddress", 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    HKEY settings = nullptr;
-    const bool hasSettings = RegOpenKeyExA(key, "Settings", 0, KEY_READ, &settings) == ERROR_SUCCESS;
-    RegCloseKey(key);
+// What a load must give for the section's values: each by the loading rules, the start-up value where it cannot
+// be read.
+ConversionState expectedLoad(std::string_view content) {
+    ConversionState expected = startupState();
+    int badLines = 0;
+    const valuefile::Values values = valuefile::valuesOf(content, kKey, badLines);
+    auto bytes = [&](const char* name, std::size_t room) -> const std::vector<unsigned char>* {
+        auto found = values.find(std::string_view(name));
+        return found != values.end() && found->second.data.size() <= room ? &found->second.data : nullptr;
+    };
+    auto number = [](const std::vector<unsigned char>& d) {
+        std::uint32_t n = 0;
+        for (std::size_t i = 0; i < d.size(); ++i) n |= std::uint32_t{d[i]} << (8 * i);
+        return n;
+    };
+    if (const auto* options = bytes("Options", 4)) unpackOptions(expected, number(*options));
     expected.windowX = -1;
     expected.windowY = -1;
+    if (const auto* x = bytes("X", 4); x && number(*x) < kMaximizedWidth - 40u) expected.windowX = static_cast<std::int32_t>(number(*x));
+    if (const auto* y = bytes("Y", 4); y && number(*y) < kMaximizedHeight - 32u) expected.windowY = static_cast<std::int32_t>(number(*y));
     std::memset(expected.lastConversionText, 0, sizeof expected.lastConversionText);
-    if (!hasSettings) return true;  // created by the load, with nothing in it
+    if (const auto* text = bytes("LastConversion", 255)) std::memcpy(expected.lastConversionText, text->data(), text->size());
+    return expected;
+}
 
-    BYTE word[4] = {};
-    const auto dword = [&] { return std::uint32_t{word[0]} | word[1] << 8 | word[2] << 16 | std::uint32_t{word[3]} << 24; };
-    if (queryRaw(settings, "Options", word, 4)) unpackOptions(expected, dword());
-    const std::uint32_t limits[2] = {kMaximizedWidth - 40u, kMaximizedHeight - 32u};
-    std::int32_t* coordinates[2] = {&expected.windowX, &expected.windowY};
-    const char* names[2] = {"X", "Y"};
-    for (int i = 0; i < 2; ++i) {
-        std::memset(word, 0, sizeof word);
-        if (queryRaw(settings, names[i], word, 4) && dword() < limits[i]) *coordinates[i] = static_cast<std::int32_t>(dword());
+std::vector<std::string_view> linesOf(std::string_view content) {
+    if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < content.size();) {
+        std::size_t end = std::min(content.find('\n', start), content.size());
+        lines.push_back(content.substr(start, end - start));
+        start = end + 1;
     }
-    BYTE text[256] = {};
-    if (queryRaw(settings, "LastConversion", text, 255)) std::memcpy(expected.lastConversionText, text, sizeof text);
-    RegCloseKey(settings);
-    return true;
+    return lines;
+}
+
+// The name of a value line, as it starts ("" when it is no value line of a name).
+std::string_view nameOfLine(std::string_view line) {
+    std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == line.npos || line[first] != '"') return {};
+    std::size_t end = line.find('"', first + 1);
+    return end == line.npos ? std::string_view() : line.substr(first + 1, end - first - 1);
+}
+
+bool isWritten(std::string_view line) {
+    for (const char* name : kWritten) {
+        std::string_view found = nameOfLine(line);
+        if (found.size() == std::strlen(name) && strncasecmp(found.data(), name, found.size()) == 0) return true;
+    }
+    return false;
+}
+
+// The lines a save must keep: all but those of the values it writes (and the blank line and header it may add at
+// the end for a section that was missing).
+std::vector<std::string_view> keptLines(std::string_view content) {
+    std::vector<std::string_view> kept;
+    for (std::string_view line : linesOf(content)) {
+        if (!isWritten(line)) kept.push_back(line);
+    }
+    return kept;
 }
 
 // Everything in the vendor directory: the store, a damaged one kept aside, a temporary file left behind.
@@ -122,9 +154,18 @@ void removeStore() {
     ::rmdir(g_root.c_str());
 }
 
+void checkSaveKeepsTheRest(const std::string& before, const std::string& after) {
+    std::vector<std::string_view> kept = keptLines(before), now = keptLines(after);
+    std::size_t same = 0;
+    while (same < kept.size() && same < now.size() && kept[same] == now[same]) ++same;
+    FUZZ_CHECK(same == kept.size(), "the save changed line %zu of those it does not write", same + 1);
+    // Only a section that was missing may have been added at the end: a blank line and its header.
+    FUZZ_CHECK(now.size() - same <= 2, "the save added %zu lines beside its values", now.size() - same);
+}
+
 }  // namespace
 
-// The one window-system call the store's loader makes besides the registry.
+// The one window-system call the store's loader makes.
 extern "C" int WINAPI GetSystemMetrics(int index) {
     if (index == SM_CXMAXIMIZED) return kMaximizedWidth;
     if (index == SM_CYMAXIMIZED) return kMaximizedHeight;
@@ -138,7 +179,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_root = pattern;
     FUZZ_CHECK(::mkdir((g_root + "/Kestrane").c_str(), 0700) == 0, "cannot create the vendor directory");
     g_storeFile = g_root + "/Kestrane/ZarvoAddress.conf";
-    standin::registry::setConfigDirectory(g_root);
+    ::setenv("XDG_CONFIG_HOME", g_root.c_str(), 1);
     std::atexit(removeStore);
     return 0;
 }
@@ -146,39 +187,37 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     emptyVendorDirectory();
     writeAll(g_storeFile, data, size);
-    standin::registry::closeAllKeys();
     const std::string input(reinterpret_cast<const char*>(data), size);
+    const bool readable = size <= (1u << 20) && valuefile::readable(input, kProgramKey);
 
-    ConversionState expected;
-    const bool readable = expectedLoad(expected);
-    // The first reading kept a store it could not read beside it, as it was, and left an empty one.
-    const std::string damaged = readAll(g_storeFile + ".damaged");
-    if (::access((g_storeFile + ".damaged").c_str(), F_OK) == 0) {
-        FUZZ_CHECK(damaged == input, "the store kept aside differs from the damaged one");
-        FUZZ_CHECK(samePersisted(expected, startupState()), "a damaged store gave settings");
-    }
     ConversionState loaded;
-    const bool opened = loadFresh(loaded);
-    FUZZ_CHECK(opened == readable, "load reported %d for a store that reads: %d", opened, readable);
-    if (!opened) {
-        FUZZ_CHECK(samePersisted(loaded, startupState()), "a store that does not load changed the settings");
-        FUZZ_CHECK(readAll(g_storeFile) == input, "a store that does not load was written over");
-        return 0;
+    FUZZ_CHECK(loadFresh(loaded), "the store did not open");
+    if (!readable) {
+        // Set aside as it was, and the settings start afresh.
+        FUZZ_CHECK(readAll(g_storeFile + ".damaged") == input, "the store kept aside differs from the damaged one");
+        ConversionState startUp = startupState();
+        startUp.windowX = -1;
+        startUp.windowY = -1;
+        FUZZ_CHECK(samePersisted(loaded, startUp), "a damaged store gave settings");
+    } else {
+        FUZZ_CHECK(::access((g_storeFile + ".damaged").c_str(), F_OK) != 0, "a store that reads was set aside");
+        const ConversionState expected = expectedLoad(input);
+        FUZZ_CHECK(samePersisted(loaded, expected), "loaded map %d layout %d at %d,%d, the rules give map %d layout %d at %d,%d",
+                   static_cast<int>(loaded.mapType), static_cast<int>(loaded.layoutMode), loaded.windowX, loaded.windowY,
+                   static_cast<int>(expected.mapType), static_cast<int>(expected.layoutMode), expected.windowX, expected.windowY);
     }
-    FUZZ_CHECK(samePersisted(loaded, expected), "loaded map %d layout %d at %d,%d, the rules give map %d layout %d at %d,%d",
-               static_cast<int>(loaded.mapType), static_cast<int>(loaded.layoutMode), loaded.windowX, loaded.windowY,
-               static_cast<int>(expected.mapType), static_cast<int>(expected.layoutMode), expected.windowX,
-               expected.windowY);
     FUZZ_CHECK(loaded.lastConversionText[sizeof loaded.lastConversionText - 1] == '\0', "text not terminated");
 
     // What the load wrote (the start-up options, where they were missing) loads the same again.
+    const std::string afterLoad = readAll(g_storeFile);
     ConversionState again;
     FUZZ_CHECK(loadFresh(again), "the store no longer loads after a load");
     FUZZ_CHECK(samePersisted(again, loaded), "a second load differs from the first");
 
-    // A save of what was loaded loads back.
-    standin::registry::closeAllKeys();
+    // A save of what was loaded loads back, and leaves every line it does not write as it was.
     FUZZ_CHECK(saveSettings(loaded), "the loaded settings could not be saved");
+    if (readable && !linesOf(input).empty()) checkSaveKeepsTheRest(input, readAll(g_storeFile));
+    checkSaveKeepsTheRest(afterLoad, readAll(g_storeFile));
     ConversionState saved;
     FUZZ_CHECK(loadFresh(saved), "the store no longer loads after a save");
     // The text is saved up to its terminator, and one too long for the read limit comes back empty.

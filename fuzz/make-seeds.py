@@ -165,5 +165,12 @@ store("text-with-quotes-and-escapes", ['"Options"=dword:06000fe0', '"LastConvers
 (CORPUS / "fuzz_settings_store" / "not-a-store").write_bytes(b"this is no registry\n")
 (CORPUS / "fuzz_settings_store" / "cut-short").write_bytes(
     ("[HKEY_CURRENT_USER\\Software\\Kestrane\\ZarvoAddress\\Settings]\n" + saved[0][:-3]).encode())
+store("one-bad-value", ['"Options"=dword:02300fe3', '"X"=dword:00000064', '"Y"=dword:32', '"LastConversion"="C08000"'])
+(CORPUS / "fuzz_settings_store" / "keys-below-and-beside").write_bytes(
+    (CORPUS / "fuzz_settings_store" / "saved-by-the-program").read_bytes() +
+    b"\n[HKEY_CURRENT_USER\\Software\\Kestrane\\ZarvoAddress\\Settings\\Backup]\n\"Options\"=dword:00000fe7\n"
+    b"\n[HKEY_CURRENT_USER\\Software\\Someone\\Else]\n\"X\"=dword:00000001\n")
+(CORPUS / "fuzz_settings_store" / "not-utf-8").write_bytes(
+    (CORPUS / "fuzz_settings_store" / "saved-by-the-program").read_bytes() + b"; caf\xe9\n")
 (CORPUS / "fuzz_settings_store" / "byte-order-mark").write_bytes(
     b"\xef\xbb\xbf" + (CORPUS / "fuzz_settings_store" / "saved-by-the-program").read_bytes())

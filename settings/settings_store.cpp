@@ -1,9 +1,11 @@
-// Loading and saving the persistent part of the conversion state in the per-user registry.
+// Loading and saving the persistent part of the conversion state: the four values, their types and sizes.
 #include "settings/settings_store.h"
 
 #include <cstring>
 
 #include "settings/options.h"
+#include "settings/value_store.h"
+#include "winsys.h"
 
 namespace zarvo {
 
@@ -15,101 +17,80 @@ constexpr const char* kYValue = "Y";
 constexpr const char* kLastConversionValue = "LastConversion";
 
 // The text buffer is 256 bytes; reading at most 255 keeps its last byte the terminator.
-constexpr DWORD kLastConversionReadLimit = 255;
+constexpr std::uint32_t kLastConversionReadLimit = 255;
 
-bool openOrCreate(HKEY parent, const char* name, HKEY* key) {
-    char emptyClass[] = "";
-    return RegCreateKeyExA(parent, name, 0, emptyClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key,
-                           nullptr) == ERROR_SUCCESS;
-}
+valuestore::Store* openSettings() { return valuestore::open(kSettingsVendor, kSettingsProgram, kSettingsKey); }
 
-bool queryDword(HKEY key, const char* name, DWORD* value) {
-    BYTE buffer[4] = {};
-    DWORD type = 0;
-    DWORD size = sizeof buffer;
-    if (RegQueryValueExA(key, name, nullptr, &type, buffer, &size) != ERROR_SUCCESS) return false;
-    // A shorter value fills the low bytes; the rest stay 0.
-    *value = static_cast<DWORD>(buffer[0]) | static_cast<DWORD>(buffer[1]) << 8 |
-             static_cast<DWORD>(buffer[2]) << 16 | static_cast<DWORD>(buffer[3]) << 24;
+// Whatever its type: a value of up to four bytes is a number, a shorter one filling the low bytes.
+bool readNumber(valuestore::Store* store, const char* name, std::uint32_t* value) {
+    unsigned char buffer[4] = {};
+    std::uint32_t type = 0;
+    std::uint32_t size = sizeof buffer;
+    if (!valuestore::read(store, name, type, buffer, size)) return false;
+    *value = static_cast<std::uint32_t>(buffer[0]) | static_cast<std::uint32_t>(buffer[1]) << 8 |
+             static_cast<std::uint32_t>(buffer[2]) << 16 | static_cast<std::uint32_t>(buffer[3]) << 24;
     return true;
 }
 
-void setDword(HKEY key, const char* name, DWORD value) {
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+void writeNumber(valuestore::Store* store, const char* name, std::uint32_t value) {
+    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    valuestore::write(store, name, valuestore::kNumber, bytes, sizeof bytes);
 }
 
-void writeOptions(HKEY key, const ConversionState& state) { setDword(key, kOptionsValue, packOptions(state)); }
+void writeOptions(valuestore::Store* store, const ConversionState& state) {
+    writeNumber(store, kOptionsValue, packOptions(state));
+}
 
 }  // namespace
 
-bool openSettingsKey(HKEY* settingsKey) {
-    HKEY software = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_ALL_ACCESS, &software) != ERROR_SUCCESS) return false;
-    HKEY maker = nullptr;
-    if (!openOrCreate(software, "Kestrane", &maker)) {
-        RegCloseKey(software);
-        return false;
-    }
-    HKEY program = nullptr;
-    if (!openOrCreate(maker, "ZarvoAddress", &program)) {
-        RegCloseKey(maker);
-        RegCloseKey(software);
-        return false;
-    }
-    bool opened = openOrCreate(program, "Settings", settingsKey);
-    RegCloseKey(program);
-    RegCloseKey(maker);
-    RegCloseKey(software);
-    return opened;
-}
-
 bool loadSettings(ConversionState& state) {
-    HKEY key = nullptr;
-    if (!openSettingsKey(&key)) return false;
+    valuestore::Store* store = openSettings();
+    if (!store) return false;
 
-    DWORD options = 0;
-    if (queryDword(key, kOptionsValue, &options)) {
+    std::uint32_t options = 0;
+    if (readNumber(store, kOptionsValue, &options)) {
         unpackOptions(state, options);
     } else {
         // First run, or a value we cannot use: store the start-up values in its place.
-        writeOptions(key, state);
+        writeOptions(store, state);
     }
 
     std::int32_t maxX = limitX(GetSystemMetrics(SM_CXMAXIMIZED));
     std::int32_t maxY = limitY(GetSystemMetrics(SM_CYMAXIMIZED));
     state.windowX = -1;
     state.windowY = -1;
-    DWORD stored = 0;
-    if (queryDword(key, kXValue, &stored)) state.windowX = checkedCoordinate(stored, maxX);
-    if (queryDword(key, kYValue, &stored)) state.windowY = checkedCoordinate(stored, maxY);
+    std::uint32_t stored = 0;
+    if (readNumber(store, kXValue, &stored)) state.windowX = checkedCoordinate(stored, maxX);
+    if (readNumber(store, kYValue, &stored)) state.windowY = checkedCoordinate(stored, maxY);
 
     std::memset(state.lastConversionText, 0, sizeof state.lastConversionText);
-    DWORD type = 0;
-    DWORD size = kLastConversionReadLimit;
-    if (RegQueryValueExA(key, kLastConversionValue, nullptr, &type, reinterpret_cast<BYTE*>(state.lastConversionText),
-                         &size) != ERROR_SUCCESS) {
+    std::uint32_t type = 0;
+    std::uint32_t size = kLastConversionReadLimit;
+    if (!valuestore::read(store, kLastConversionValue, type, reinterpret_cast<unsigned char*>(state.lastConversionText),
+                          size)) {
         // A value too long for the buffer may have left part of itself behind.
         std::memset(state.lastConversionText, 0, sizeof state.lastConversionText);
     }
 
-    RegCloseKey(key);
+    valuestore::close(store);
     return true;
 }
 
 bool saveSettings(const ConversionState& state) {
-    HKEY key = nullptr;
-    if (!openSettingsKey(&key)) return false;
+    valuestore::Store* store = openSettings();
+    if (!store) return false;
 
-    writeOptions(key, state);
-    setDword(key, kXValue, static_cast<DWORD>(state.windowX));
-    setDword(key, kYValue, static_cast<DWORD>(state.windowY));
+    writeOptions(store, state);
+    writeNumber(store, kXValue, static_cast<std::uint32_t>(state.windowX));
+    writeNumber(store, kYValue, static_cast<std::uint32_t>(state.windowY));
     const char* text = state.lastConversionText;
     const void* end = std::memchr(text, '\0', sizeof state.lastConversionText - 1);
     std::size_t length = end ? static_cast<const char*>(end) - text : sizeof state.lastConversionText - 1;
-    RegSetValueExA(key, kLastConversionValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(state.lastConversionText),
-                   static_cast<DWORD>(length + 1));
+    valuestore::write(store, kLastConversionValue, valuestore::kText, reinterpret_cast<const unsigned char*>(text),
+                      static_cast<std::uint32_t>(length + 1));
 
-    RegCloseKey(key);
+    valuestore::close(store);
     return true;
 }
 

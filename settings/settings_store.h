@@ -1,15 +1,14 @@
-// Loading and saving the persistent part of the conversion state in the per-user registry.
+// Loading and saving the persistent part of the conversion state in the per-user store of named values.
 #pragma once
-
-#include "winsys.h"
 
 #include "core/conversion.h"
 
 namespace zarvo {
 
-// HKEY_CURRENT_USER\Software\Kestrane\ZarvoAddress\Settings, created when missing
-// ("Software" itself is only opened). The caller closes the key.
-bool openSettingsKey(HKEY* settingsKey);
+// The key: Software\Kestrane\ZarvoAddress\Settings of the current user, made when missing.
+inline constexpr const char* kSettingsVendor = "Kestrane";
+inline constexpr const char* kSettingsProgram = "ZarvoAddress";
+inline constexpr const char* kSettingsKey = "Settings";
 
 // True when the key could be opened. Values that cannot be read keep what the
 // state holds (the start-up values).

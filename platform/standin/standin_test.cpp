@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "registry.h"
 
 namespace zarvo::standin::test {
 
@@ -63,14 +62,7 @@ bool chooseMenu(HWND window, HMENU menu, UINT id, UINT message) {
 
 }  // namespace
 
-void reset() {
-    model().reset();
-    registry::closeAllKeys();
-}
-
-void setRegistryDirectory(const std::string& directory) { registry::setConfigDirectory(directory); }
-std::string registryDirectory() { return registry::configDirectory(); }
-std::string registryFile(const std::string& vendor, const std::string& program) { return registry::storeFile(vendor, program); }
+void reset() { model().reset(); }
 
 void typeText(HWND edit, std::string_view text, bool replace) {
     bool first = true;

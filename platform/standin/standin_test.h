@@ -13,14 +13,7 @@
 namespace zarvo::standin::test {
 
 // A fresh process: no windows, menus, queued messages, hooks, records or metric overrides.
-// (The registry directory set below stays as it is.)
 void reset();
-
-// The directory that stands for HKEY_CURRENT_USER\Software; empty: $XDG_CONFIG_HOME or ~/.config.
-void setRegistryDirectory(const std::string& directory);
-std::string registryDirectory();
-// The file that holds HKEY_CURRENT_USER\Software\<vendor>\<program> and its subkeys.
-std::string registryFile(const std::string& vendor, const std::string& program);
 
 // ---- The user, through the input queue: nothing happens until the messages are pumped ----
 

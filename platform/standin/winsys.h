@@ -1,5 +1,5 @@
 // The window system on Linux: our own declarations of the Win32 subset the program calls, with Win32's names and values.
-// The calls are carried out by the stand-in (model, registry store, resources) in this folder.
+// The calls are carried out by the stand-in (model, resources) in this folder.
 #ifndef ZARVO_STANDIN_WINSYS_H
 #define ZARVO_STANDIN_WINSYS_H
 
@@ -28,13 +28,9 @@ typedef uintptr_t DWORD_PTR;
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
-typedef LONG LSTATUS;
-typedef DWORD REGSAM;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
 typedef void* HANDLE;
-typedef BYTE* LPBYTE;
-typedef DWORD* LPDWORD;
 typedef INT_PTR (*FARPROC)(void);
 
 #define TRUE 1
@@ -51,10 +47,8 @@ typedef struct HINSTANCE__* HINSTANCE;
 typedef struct HMENU__* HMENU;
 typedef struct HICON__* HICON;
 typedef struct HBITMAP__* HBITMAP;
-typedef struct HKEY__* HKEY;
 typedef struct HRSRC__* HRSRC;
 typedef HINSTANCE HMODULE;
-typedef HKEY* PHKEY;
 
 typedef struct tagPOINT {
     LONG x, y;
@@ -122,12 +116,6 @@ typedef struct tagOFNA {
     DWORD dwReserved;
     DWORD FlagsEx;
 } OPENFILENAMEA, *LPOPENFILENAMEA;
-
-typedef struct _SECURITY_ATTRIBUTES {
-    DWORD nLength;
-    void* lpSecurityDescriptor;
-    BOOL bInheritHandle;
-} SECURITY_ATTRIBUTES;
 
 // ---- Macros ----
 #define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xFFFF))
@@ -281,32 +269,6 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define RT_GROUP_ICON MAKEINTRESOURCEA(14)
 #define RT_VERSION MAKEINTRESOURCEA(16)
 
-// Registry
-#define HKEY_CURRENT_USER ((HKEY)(ULONG_PTR)((LONG)0x80000001))
-#define KEY_QUERY_VALUE 0x0001
-#define KEY_SET_VALUE 0x0002
-#define KEY_CREATE_SUB_KEY 0x0004
-#define KEY_READ 0x20019
-#define KEY_ALL_ACCESS 0xF003F
-#define REG_SZ 1
-#define REG_BINARY 3
-#define REG_DWORD 4
-#define REG_QWORD 11
-#define REG_OPTION_NON_VOLATILE 0x00000000L
-#define REG_CREATED_NEW_KEY 0x00000001L
-#define REG_OPENED_EXISTING_KEY 0x00000002L
-
-// Error codes
-#define ERROR_SUCCESS 0L
-#define ERROR_FILE_NOT_FOUND 2L
-#define ERROR_ACCESS_DENIED 5L
-#define ERROR_INVALID_HANDLE 6L
-#define ERROR_INVALID_PARAMETER 87L
-#define ERROR_MORE_DATA 234L
-#define ERROR_BADDB 1009L
-#define ERROR_CANTWRITE 1013L
-#define ERROR_KEY_DELETED 1018L
-
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -371,14 +333,6 @@ HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
 HMODULE WINAPI LoadLibraryA(LPCSTR name);
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
-
-// ---- ADVAPI32 ----
-LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
-LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM access,
-                               const SECURITY_ATTRIBUTES* security, PHKEY result, LPDWORD disposition);
-LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize);
-LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
-LSTATUS WINAPI RegCloseKey(HKEY key);
 
 // ---- Not Win32: what screen readers are told about a control of a dialog ----
 // The name they give it, and the control (by id; 0 for none) whose text they read as its description.

@@ -45,7 +45,6 @@ using standin::kShift;
 using standin::model;
 
 standin::qt::QtPeer* g_peer = nullptr;
-std::string g_registry;
 
 // Qt's warnings while a case runs: none may come.
 std::vector<std::string> g_qtWarnings;
@@ -59,7 +58,6 @@ protected:
     void SetUp() override {
         test::reset();
         model().setPeer(g_peer);
-        test::setRegistryDirectory(g_registry);
         g_qtWarnings.clear();
         qInstallMessageHandler(recordQtMessage);
     }
@@ -424,10 +422,10 @@ int main(int argc, char** argv) {
     // Headless, whatever the display: the offscreen platform draws with the machine's fonts.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::string runtime = (std::filesystem::temp_directory_path() / "zarvo-view-test.XXXXXX").string();
-    std::string registry = (std::filesystem::temp_directory_path() / "zarvo-view-registry.XXXXXX").string();
-    if (!mkdtemp(runtime.data()) || !mkdtemp(registry.data())) return 1;
+    std::string settings = (std::filesystem::temp_directory_path() / "zarvo-view-settings.XXXXXX").string();
+    if (!mkdtemp(runtime.data()) || !mkdtemp(settings.data())) return 1;
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    zarvo::g_registry = registry;
+    setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
     // Options Qt would act on if it were handed them.
     char name[] = "view-test", reverse[] = "-reverse", style[] = "-style", windows[] = "windows", platform[] = "-platform", minimal[] = "minimal";
     char* hostile[] = {name, reverse, style, windows, platform, minimal, nullptr};
@@ -442,6 +440,6 @@ int main(int argc, char** argv) {
     }
     std::error_code ignored;
     std::filesystem::remove_all(runtime, ignored);
-    std::filesystem::remove_all(registry, ignored);
+    std::filesystem::remove_all(settings, ignored);
     return result;
 }

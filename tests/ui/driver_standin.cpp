@@ -1,4 +1,4 @@
-// The stand-in's part of the window driver: modal loops answered through its test interface, a scratch registry.
+// The stand-in's part of the window driver: modal loops answered through its test interface, scratch settings.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,11 +14,11 @@ namespace {
 namespace test = zarvo::standin::test;
 
 
-// The registry of one test run, removed when the run ends: never the user's own settings.
+// The settings of one test run, removed when the run ends: never the user's own.
 struct ScratchDirectory {
     std::string path;
     ScratchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zarvo-ui-registry.XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "zarvo-ui-settings.XXXXXX").string();
         if (mkdtemp(pattern.data())) path = pattern;
     }
     ~ScratchDirectory() {
@@ -27,7 +27,7 @@ struct ScratchDirectory {
     }
 };
 
-const std::string& scratchRegistry() {
+const std::string& scratchSettings() {
     static const ScratchDirectory directory;
     return directory.path;
 }
@@ -68,8 +68,8 @@ void onModalLoop(standin::ModalLoop& loop) {
 
 void setUpPlatform() {
     test::reset();
-    ASSERT_FALSE(scratchRegistry().empty());
-    test::setRegistryDirectory(scratchRegistry());
+    ASSERT_FALSE(scratchSettings().empty());
+    setenv("XDG_CONFIG_HOME", scratchSettings().c_str(), 1);
     modalWatch() = ModalWatch{};
     forgetModals();
     test::onModal(onModalLoop);

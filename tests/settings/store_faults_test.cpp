@@ -1,4 +1,4 @@
-// The program's settings on the stand-in's store under faults: saves cut off by SIGKILL, two instances at once.
+// The program's settings on the POSIX store under faults: saves cut off by SIGKILL, two instances at once.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,8 +13,6 @@
 
 #include "core/conversion.h"
 #include "settings/settings_store.h"
-#include "standin_test.h"
-#include "winsys.h"
 
 namespace zarvo {
 namespace {
@@ -72,27 +70,16 @@ protected:
         char pattern[] = "/tmp/zarvo-store-faults-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
-        standin::test::reset();
-        standin::test::setRegistryDirectory((root_ / "config").string());
-        screen();
+        setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
     }
     void TearDown() override {
-        standin::test::reset();
-        standin::test::setRegistryDirectory("");
+        unsetenv("XDG_CONFIG_HOME");
         std::error_code ignored;
         fs::remove_all(root_, ignored);
     }
 
-    // A screen large enough for both saved positions, in this process and in every child.
-    static void screen() {
-        standin::test::setSystemMetric(SM_CXMAXIMIZED, 1936);
-        standin::test::setSystemMetric(SM_CYMAXIMIZED, 1056);
-    }
-
     // What a new instance starts with: the store loads, and holds a or b as a whole.
     void expectWholeSettings(const ConversionState& a, const ConversionState& b, const std::string& when) {
-        standin::test::reset();
-        screen();
         ConversionState loaded;
         ASSERT_TRUE(loadSettings(loaded)) << when;
         EXPECT_TRUE(sameSettings(loaded, a) || sameSettings(loaded, b))
