@@ -35,6 +35,9 @@ void writeResult(HWND window, const ConversionResult& result) {
         SetDlgItemTextA(window, g_pcPanel, result.pcPanelText);
     }
     SetDlgItemTextA(window, IDT_ARROW, result.arrowText);
+    // Screen readers name the arrow for what it shows.
+    describeDialogItem(window, IDT_ARROW,
+                       result.direction == Direction::SnesToPc ? "converts to the PC file offset" : "converts to the SNES address", 0);
 }
 
 void reconvertInto(HWND window) {

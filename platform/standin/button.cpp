@@ -1,4 +1,4 @@
-// The model's buttons: push buttons, auto check boxes, auto radio buttons and group boxes; clicks by mouse and Space.
+// The model's buttons: push buttons, auto check boxes, auto radio buttons and group boxes; clicks and Space.
 #include "model.h"
 
 namespace zarvo::standin {
@@ -16,25 +16,12 @@ LRESULT Model::buttonProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM 
         }
         return 0;
     case BM_CLICK:
-        // As a mouse click would: pressed, and released over the button.
+        // As a click of the mouse: the button takes the focus, then acts.
         if (w.enabledFlag() && !w.groupBox()) {
-            send(handle, WM_LBUTTONDOWN, 0, 0);
-            send(handle, WM_LBUTTONUP, 0, 0);
+            setFocus(handle);
+            if (find(handle)) clickButton(handle);
         }
         return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        if (w.groupBox()) return 0;
-        setFocus(handle);
-        setPushed(handle, true);
-        return 0;
-    case WM_LBUTTONUP: {
-        if (!w.button().pushed) return 0;
-        setPushed(handle, false);
-        int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
-        if (x >= 0 && y >= 0 && x < w.rect.right - w.rect.left && y < w.rect.bottom - w.rect.top) clickButton(handle);
-        return 0;
-    }
     case WM_KEYDOWN:
         if (wParam == VK_SPACE && !w.groupBox()) setPushed(handle, true);
         return 0;

@@ -16,5 +16,9 @@ char fromUnicode(char32_t c);
 std::string fromUtf16(std::u16string_view text);
 // A letter in upper case, by the code page's own rules (as ES_UPPERCASE and CharUpperA have them).
 char upper(char c);
+inline std::string upperCase(std::string text) {
+    for (char& c : text) c = upper(c);
+    return text;
+}
 
 }  // namespace zarvo::standin::codepage

@@ -37,7 +37,7 @@ HWND Model::setFocus(HWND handle) {
 void Model::focusControl(HWND control, bool selectAll) {
     setFocus(control);
     Window* w = find(control);
-    if (selectAll && w && w->kind == ControlKind::Edit) editSelect(control, 0, static_cast<int>(w->text.size()));
+    if (selectAll && w && w->kind == ControlKind::Edit) notify(control, Change::SelectAll);
 }
 
 void Model::activate(HWND window) {
@@ -170,7 +170,6 @@ bool Model::pressDialogKey(HWND dialog, const MSG& msg) {
 bool Model::isDialogMessage(HWND dialog, const MSG& msg) {
     if (!find(dialog) || !msg.hwnd || (msg.hwnd != dialog && !isDescendant(dialog, msg.hwnd))) return false;
     if (msg.message == WM_KEYDOWN && pressDialogKey(dialog, msg)) return true;
-    translate(msg);
     dispatch(msg);
     return true;
 }

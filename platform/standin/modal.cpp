@@ -39,7 +39,9 @@ rc::DialogTemplate messageBoxTemplate(const std::string& text, const std::string
     auto control = [&box](std::string label, int id, const char* className, DWORD style, int x, int y, int cx, int cy) {
         box.controls.push_back({std::move(label), id, className, static_cast<DWORD>(WS_CHILD | WS_VISIBLE | style), 0, x, y, cx, cy});
     };
-    if (flags & MB_ICONMASK) control("", 20, "STATIC", SS_ICON, 8, 8, 21, 20);
+    // The icon static names its picture, as Windows' system icons are named: IDI_HAND 32513, IDI_QUESTION 32514,
+    // IDI_EXCLAMATION 32515, IDI_ASTERISK 32516.
+    if (UINT icon = (flags & MB_ICONMASK) >> 4; icon >= 1 && icon <= 4) control("#" + std::to_string(32512 + icon), 20, "STATIC", SS_ICON, 8, 8, 21, 20);
     control(text, 0xFFFF, "STATIC", SS_LEFT | SS_NOPREFIX, 12, 10, box.cx - 24, lines * 8);
     control("OK", IDOK, "BUTTON", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, box.cx - 56, box.cy - 20, 50, 14);
     return box;
@@ -99,10 +101,7 @@ INT_PTR Model::runModalLoop(HWND dialog, ModalLoop& loop) {
             if (find(dialog) && !find(dialog)->dialog().ended) endDialog(dialog, IDCANCEL);
             break;
         }
-        if (!isDialogMessage(dialog, msg)) {
-            translate(msg);
-            dispatch(msg);
-        }
+        if (!isDialogMessage(dialog, msg)) dispatch(msg);
     }
     INT_PTR result = 0;
     if (Window* w = find(dialog)) {
@@ -128,7 +127,7 @@ bool Model::endDialog(HWND dialog, INT_PTR result) {
     return true;
 }
 
-// Runs a box the view draws itself with its owner disabled meanwhile, and brings the owner back afterwards.
+// Runs the file dialog, which the view draws itself, with its owner disabled meanwhile, and brings the owner back afterwards.
 template <typename Show>
 auto Model::withOwnerDisabled(HWND owner, Show show) {
     bool disable = owner && isEnabled(owner);
@@ -144,15 +143,12 @@ auto Model::withOwnerDisabled(HWND owner, Show show) {
 int Model::messageBox(HWND owner, const std::string& text, const std::string& title, UINT flags) {
     Window* ownerWindow = owner ? topLevelOf(owner) : nullptr;
     HWND ownerHandle = ownerWindow ? ownerWindow->handle : nullptr;
-    int result = IDOK;
-    if (!withOwnerDisabled(ownerHandle, [&] { return peer_->messageBox(ownerHandle, text, title, flags); })) {
-        // The model's own box: a static text and the button, in a modal loop like any dialog box.
-        ModalLoop loop;
-        loop.kind = ModalKind::MessageBox;
-        loop.text = text;
-        loop.flags = flags;
-        result = static_cast<int>(dialogBoxWith(messageBoxTemplate(text, title, flags), ownerHandle, messageBoxProc, 0, loop));
-    }
+    // A dialog box of the model's own: the icon, the text and the button, in a modal loop like any dialog box.
+    ModalLoop loop;
+    loop.kind = ModalKind::MessageBox;
+    loop.text = text;
+    loop.flags = flags;
+    int result = static_cast<int>(dialogBoxWith(messageBoxTemplate(text, title, flags), ownerHandle, messageBoxProc, 0, loop));
     messageBoxes.push_back({ownerHandle, text, title, flags, result});
     return result;
 }

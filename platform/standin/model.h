@@ -1,6 +1,8 @@
-// The headless model behind the stand-in: windows and controls, menus, focus, modal loops and the message queue.
-// A view (the Qt one, or none in the tests) mirrors it through Peer and feeds the user's input back in. The model's
-// rooms: windows.cpp (the window tree), queue.cpp (messages), edit.cpp, button.cpp, dialog_manager.cpp, modal.cpp, menu.cpp.
+// The headless model behind the stand-in: what the program observes of its windows (the window tree, texts, check
+// states, menus, focus, modal loops, the message queue and the dialog manager's keys). A view (the Qt one, or none in
+// the tests) mirrors it through Peer, owns what a toolkit does (editing inside a field, the clipboard, undo, focus
+// cues, accessibility) and hands the model one call per user action. The model's rooms: windows.cpp (the window
+// tree), queue.cpp (messages), edit.cpp, button.cpp, dialog_manager.cpp, modal.cpp, menu.cpp.
 #pragma once
 
 #include <deque>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -51,12 +54,6 @@ struct DialogState {
     HWND disabledOwner = nullptr;  // the owner a modal loop disabled, enabled again at its end
 };
 
-struct EditState {
-    int anchor = 0, caret = 0;  // the selection runs from anchor to caret
-    std::string undoText;
-    bool canUndo = false;  // an edit made by the user can be taken back; a text the program wrote cannot
-};
-
 struct ButtonState {
     UINT check = BST_UNCHECKED;
     bool pushed = false;
@@ -80,7 +77,7 @@ struct Window {
     std::string accessibleName;
     HWND describedBy = nullptr;
     bool destroying = false;
-    std::variant<DialogState, EditState, ButtonState, std::monostate> state;
+    std::variant<DialogState, ButtonState, std::monostate> state;
 
     bool topLevel() const { return kind == ControlKind::Dialog; }
     bool visibleFlag() const { return (style & WS_VISIBLE) != 0; }
@@ -93,8 +90,6 @@ struct Window {
     bool groupBox() const { return buttonType() == BS_GROUPBOX; }
     DialogState& dialog() { return std::get<DialogState>(state); }
     const DialogState& dialog() const { return std::get<DialogState>(state); }
-    EditState& edit() { return std::get<EditState>(state); }
-    const EditState& edit() const { return std::get<EditState>(state); }
     ButtonState& button() { return std::get<ButtonState>(state); }
     const ButtonState& button() const { return std::get<ButtonState>(state); }
 };
@@ -115,7 +110,8 @@ struct Menu {
 };
 
 // What changed, for the view.
-enum class Change { Created, Destroyed, Text, Check, Pushed, Enabled, Visible, Geometry, Focus, Selection, Topmost, MenuBar, Minimized, Activated, Accessible };
+// SelectAll: an edit takes the focus from the keyboard, or first comes up with it, and shows its whole text selected.
+enum class Change { Created, Destroyed, Text, Check, Pushed, Enabled, Visible, Geometry, Focus, SelectAll, Topmost, MenuBar, Minimized, Activated, Accessible };
 
 struct FrameSize {
     int left = 0, top = 0, right = 0, bottom = 0;  // top includes the caption and the menu bar
@@ -171,46 +167,34 @@ public:
     virtual FrameSize frameSize(DWORD style, bool menuBar);
     virtual std::optional<int> systemMetric(int index);
     virtual RECT workArea();
-    // Whether a typed text still fits the width of an edit without ES_AUTOHSCROLL.
+    // Whether a text fits the width of an edit without ES_AUTOHSCROLL.
     virtual bool textFits(const Window& edit, const std::string& text);
-    // The live outer rectangle and client origin of a shown top-level window, when the view knows better.
+    // The live outer rectangle and client origin of a shown top-level window, when the platform can tell them.
     virtual bool windowRect(HWND /*window*/, RECT& /*outer*/, POINT& /*clientOrigin*/) { return false; }
     virtual void modalStarted(ModalLoop& loop);
-    // A message box drawn by the view; nothing: the model builds one of its own.
-    virtual bool messageBox(HWND /*owner*/, const std::string& /*text*/, const std::string& /*title*/, UINT /*flags*/) { return false; }
     // The file-open dialog; nothing when cancelled.
     virtual std::optional<std::string> openFileDialog(const FileDialogRequest& request);
     // The window's system menu, opened at a point on the screen; a choice comes back as WM_SYSCOMMAND input.
     virtual void showSystemMenu(HWND /*window*/, POINT /*at*/) {}
-    // A menu the model runs itself (TrackPopupMenu with TPM_RETURNCMD): the id chosen, 0 for none.
-    virtual UINT trackPopupMenu(HMENU menu, HWND owner, POINT at);
     virtual void startMove(HWND /*window*/) {}
-    virtual std::string clipboardText() { return clipboard_; }
-    virtual void setClipboardText(const std::string& text) { clipboard_ = text; }
-    virtual void beep() {}
-
-private:
-    std::string clipboard_;
 };
 
 // Input as the platform delivers it: keys go to whatever has the focus then, mouse and menu input to its window.
 struct InputEvent {
-    // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CONTEXTMENU, WM_COMMAND,
-    // WM_SYSCOMMAND; and what assistive technology does: BM_CLICK, EM_SETSEL, EM_REPLACESEL (with text)
+    // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_LBUTTONDOWN, WM_CONTEXTMENU, WM_COMMAND, WM_SYSCOMMAND,
+    // BM_CLICK; or kTyped, a key typed into an edit (text: the character, or "\b" for Backspace)
     UINT message = 0;
     HWND target = nullptr;  // none for keys: the focus at delivery
     WPARAM wParam = 0;
     LPARAM lParam = 0;
-    char character = 0;  // what a key press types, for TranslateMessage
     unsigned modifiers = 0;
     bool focusTarget = false;  // the target takes the focus first, as a click into it would give it
-    bool selectAll = false;  // ... with its whole text selected, as Tab gives it
-    std::string text{};  // what EM_REPLACESEL puts in; its lParam points here when the message is delivered
+    std::string text{};
 };
 inline constexpr unsigned kShift = 1, kControl = 2, kAlt = 4;
-
-// The character a key types with these modifiers on a US layout; 0 when it types none.
-char characterOfKey(WPARAM virtualKey, unsigned modifiers);
+// Typing, as the tests do it: the edit's text with the character added at its end (or, with wParam TRUE, in place
+// of the whole text), as the view's field would hand it on.
+inline constexpr UINT kTyped = 0x8000;
 
 enum class Retrieved { Message, Quit, Nothing };
 
@@ -248,12 +232,17 @@ public:
     void postQuit(int code);
     void postInput(const InputEvent& event);
     Retrieved retrieve(MSG& msg, bool remove, bool wait);
-    bool translate(const MSG& msg);
     LRESULT dispatch(const MSG& msg);
     bool hasPendingMessages() const { return !posted_.empty() || !input_.empty() || quit_; }
 
     // ---- Edit controls (edit.cpp) ----
-    void userSelection(HWND edit, int anchor, int caret);
+    // What a field keeps of a text the user put between before and after (its text around the caret): one line
+    // without control characters, in upper case with ES_UPPERCASE, and without ES_AUTOHSCROLL no more than fits the
+    // field's width.
+    std::string keptText(const Window& edit, std::string_view text, const std::string& before = {}, const std::string& after = {});
+    // The field's whole text as the user left it (typing, pasting, undoing, assistive technology), kept to those
+    // rules; it is set, and the field reports EN_CHANGE, unless it is what the field holds already.
+    void userEdited(HWND edit, const std::string& text);
 
     // ---- The dialog manager (dialog_manager.cpp) ----
     HWND focus();
@@ -285,7 +274,6 @@ public:
     // ---- Test support and records ----
     std::function<void(ModalLoop&)> modalHook;
     std::function<bool()> idleHook;
-    std::function<UINT(HMENU, HWND)> popupHook;  // answers trackPopupMenu when no view does
     std::map<int, int> metricOverrides;
     std::vector<MessageBoxRecord> messageBoxes;
     std::vector<FileDialogRecord> fileDialogs;
@@ -313,14 +301,7 @@ private:
     bool resolveInput(const InputEvent& event, MSG& msg);
     // edit.cpp
     LRESULT editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT editClipboard(HWND handle, UINT message);
-    void editSelect(HWND edit, int anchor, int caret);
-    void editReplace(HWND edit, int from, int to, const std::string& with);
-    void editInsert(HWND edit, const std::string& typed);
-    void editDelete(HWND edit, int before, int after);
-    void editChar(HWND edit, char c);
-    void editKey(HWND edit, WPARAM virtualKey);
-    void editContextMenu(HWND edit, LPARAM at);
+    void typed(const InputEvent& event);
     // button.cpp
     LRESULT buttonProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
     void setPushed(HWND button, bool pushed);
@@ -357,9 +338,6 @@ private:
     int quitCode_ = 0;
     DWORD clock_ = 0;
     unsigned modifiers_ = 0;
-    DWORD lastKeyTime_ = 0;
-    char lastKeyCharacter_ = 0;
-    std::string inputText_;  // the text of the EM_REPLACESEL being delivered
     int callDepth_ = 0;
 };
 

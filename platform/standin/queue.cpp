@@ -55,58 +55,25 @@ Retrieved Model::retrieve(MSG& msg, bool remove, bool wait) {
             return Retrieved::Quit;
         }
         while (!input_.empty()) {
-            InputEvent event = input_.front();
-            if (!resolveInput(event, msg)) {
+            if (!resolveInput(input_.front(), msg)) {
                 input_.pop_front();  // its window is gone or takes no input now
                 continue;
             }
-            if (event.message == EM_REPLACESEL) msg.lParam = reinterpret_cast<LPARAM>(input_.front().text.c_str());
-            if (!remove) return Retrieved::Message;
-            if (event.message == EM_REPLACESEL) {
-                inputText_ = event.text;  // kept while the message is handled
-                msg.lParam = reinterpret_cast<LPARAM>(inputText_.c_str());
-            }
+            if (!remove && input_.front().message != kTyped) return Retrieved::Message;
+            InputEvent event = std::move(input_.front());
             input_.pop_front();
-            if (event.focusTarget && focus() != event.target) focusControl(event.target, event.selectAll);
-            else if (event.selectAll) focusControl(event.target, true);
+            if (event.focusTarget && focus() != event.target) setFocus(event.target);
+            if (event.message == kTyped) {
+                typed(event);
+                continue;
+            }
             if (!find(msg.hwnd)) continue;
             modifiers_ = event.modifiers;
             msg.time = ++clock_;
-            if (event.message == WM_KEYDOWN || event.message == WM_SYSKEYDOWN) {
-                lastKeyTime_ = msg.time;
-                lastKeyCharacter_ = event.character;
-            }
             return Retrieved::Message;
         }
         if (!wait || (!peer_->waitForInput() && !hasPendingMessages())) return Retrieved::Nothing;
     }
-}
-
-char characterOfKey(WPARAM virtualKey, unsigned modifiers) {
-    if (modifiers & kAlt) return virtualKey == VK_SPACE ? ' ' : 0;
-    bool shift = modifiers & kShift;
-    if (virtualKey >= 'A' && virtualKey <= 'Z') {
-        if (modifiers & kControl) return static_cast<char>(virtualKey - 'A' + 1);
-        return static_cast<char>(shift ? virtualKey : virtualKey - 'A' + 'a');
-    }
-    if (modifiers & kControl) return 0;
-    if (virtualKey >= '0' && virtualKey <= '9') return shift ? ")!@#$%^&*("[virtualKey - '0'] : static_cast<char>(virtualKey);
-    switch (virtualKey) {
-    case VK_SPACE: return ' ';
-    case VK_BACK: return '\b';
-    case VK_TAB: return '\t';
-    case VK_RETURN: return '\r';
-    case VK_ESCAPE: return 0x1B;
-    default: return 0;
-    }
-}
-
-bool Model::translate(const MSG& msg) {
-    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP;
-    // Typed input carries its character; a posted key press types what its key gives.
-    char c = msg.time == lastKeyTime_ ? lastKeyCharacter_ : characterOfKey(msg.wParam, modifiers_);
-    if (c) post(msg.hwnd, msg.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, static_cast<unsigned char>(c), msg.lParam);
-    return true;
 }
 
 LRESULT Model::dispatch(const MSG& msg) { return msg.hwnd ? send(msg.hwnd, msg.message, msg.wParam, msg.lParam) : 0; }
@@ -128,7 +95,8 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND /*window*/, UINT /*filterMin*/, UINT /*f
     return FALSE;
 }
 
-BOOL WINAPI TranslateMessage(const MSG* msg) { return msg && model().translate(*msg); }
+// No character is typed through the model: a field's editing is the view's.
+BOOL WINAPI TranslateMessage(const MSG* msg) { return msg && msg->message >= WM_KEYDOWN && msg->message <= WM_SYSKEYUP; }
 
 LRESULT WINAPI DispatchMessageA(const MSG* msg) { return msg ? model().dispatch(*msg) : 0; }
 

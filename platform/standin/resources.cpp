@@ -7,7 +7,7 @@
 #include <cstring>
 #include <span>
 
-#include "text.h"
+#include "codepage.h"
 
 namespace zarvo::standin::rc {
 
@@ -66,7 +66,7 @@ std::string className(WORD ordinal, const std::string& name) {
     case 0x80: return "BUTTON";
     case 0x81: return "EDIT";
     case 0x82: return "STATIC";
-    default: return upperCase(name);
+    default: return codepage::upperCase(name);
     }
 }
 

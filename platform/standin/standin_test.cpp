@@ -1,51 +1,20 @@
 // What tests may do to the stand-in beyond the Win32 calls (see standin_test.h).
 #include "standin_test.h"
 
-#include <algorithm>
-
-
 namespace zarvo::standin::test {
 
 namespace {
 
-// The key a character comes from on a US keyboard, and whether Shift is held for it.
-std::pair<UINT, bool> keyFor(char c) {
-    if (c >= 'a' && c <= 'z') return {static_cast<UINT>(std::toupper(c)), false};
-    if (c >= 'A' && c <= 'Z') return {static_cast<UINT>(c), true};
-    if (c >= '0' && c <= '9') return {static_cast<UINT>(c), false};
-    switch (c) {
-    case ' ': return {VK_SPACE, false};
-    case '\b': return {VK_BACK, false};
-    case '$': return {'4', true};
-    case ':': return {0xBA, true};
-    case ';': return {0xBA, false};
-    case '-': return {0xBD, false};
-    case '.': return {0xBE, false};
-    case ',': return {0xBC, false};
-    default: return {0xBA, false};  // some punctuation key; only the character matters
-    }
-}
-
-void queueKey(HWND target, UINT virtualKey, char character, unsigned modifiers, bool focusTarget, bool selectAll) {
+void queueKey(HWND target, UINT virtualKey, unsigned modifiers) {
     bool alt = (modifiers & kAlt) && !(modifiers & kControl);
     // Bit 29 of lParam is the context code: Alt was held.
     LPARAM lParam = 1 | (alt ? (1 << 29) : 0);
-    InputEvent down;
-    down.message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
-    down.target = target;
-    down.wParam = virtualKey;
-    down.lParam = lParam;
-    down.character = character;
-    down.modifiers = modifiers;
-    down.focusTarget = focusTarget && target;
-    down.selectAll = selectAll;
+    InputEvent down{static_cast<UINT>(alt ? WM_SYSKEYDOWN : WM_KEYDOWN), target, virtualKey, lParam, modifiers, target != nullptr};
     model().postInput(down);
     InputEvent up = down;
     up.message = alt ? WM_SYSKEYUP : WM_KEYUP;
     up.lParam = lParam | (1 << 30) | (1u << 31);
-    up.character = 0;
     up.focusTarget = false;
-    up.selectAll = false;
     model().postInput(up);
 }
 
@@ -65,38 +34,20 @@ bool chooseMenu(HWND window, HMENU menu, UINT id, UINT message) {
 void reset() { model().reset(); }
 
 void typeText(HWND edit, std::string_view text, bool replace) {
-    bool first = true;
-    if (text.empty() && replace) {
-        // Nothing typed: only the focus moves in, with the text selected.
-        queueKey(edit, VK_SHIFT, 0, 0, true, true);
-        return;
-    }
-    for (char c : text) {
-        auto [virtualKey, shift] = keyFor(c);
-        queueKey(edit, virtualKey, c, shift ? kShift : 0, first, first && replace);
-        first = false;
+    if (text.empty()) model().postInput(InputEvent{kTyped, edit, 0, 0, 0, true, ""});  // only the focus moves in
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        model().postInput(InputEvent{kTyped, edit, replace && i == 0, 0, 0, i == 0, std::string(1, text[i])});
     }
 }
 
 void click(HWND control) {
     Window* w = model().find(control);
-    if (!w) return;
-    int x = (w->rect.right - w->rect.left) / 2, y = (w->rect.bottom - w->rect.top) / 2;
-    if (w->kind == ControlKind::Edit) x = w->rect.right - w->rect.left - 2;  // at the end of the text
-    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP}) {
-        InputEvent event;
-        event.message = message;
-        event.target = control;
-        event.lParam = MAKELPARAM(x, y);
-        model().postInput(event);
-    }
+    model().postInput(InputEvent{w && w->kind == ControlKind::Edit ? static_cast<UINT>(WM_LBUTTONDOWN) : static_cast<UINT>(BM_CLICK), control});
 }
 
-void pressKey(HWND control, UINT virtualKey, unsigned modifiers) {
-    queueKey(control, virtualKey, characterOfKey(virtualKey, modifiers), modifiers, true, false);
-}
+void pressKey(HWND control, UINT virtualKey, unsigned modifiers) { queueKey(control, virtualKey, modifiers); }
 
-void pressKey(UINT virtualKey, unsigned modifiers) { queueKey(nullptr, virtualKey, characterOfKey(virtualKey, modifiers), modifiers, false, false); }
+void pressKey(UINT virtualKey, unsigned modifiers) { queueKey(nullptr, virtualKey, modifiers); }
 
 bool chooseSystemMenuItem(HWND window, UINT id) {
     HMENU menu = model().systemMenu(window, false);
@@ -154,7 +105,6 @@ const std::vector<MessageBoxRecord>& messageBoxes() { return model().messageBoxe
 const std::vector<FileDialogRecord>& fileDialogs() { return model().fileDialogs; }
 void onIdle(std::function<bool()> hook) { model().idleHook = std::move(hook); }
 int waitsRunDry() { return model().dryWaits; }
-void onPopupMenu(std::function<UINT(HMENU, HWND)> hook) { model().popupHook = std::move(hook); }
 
 bool isTopmost(HWND window) {
     Window* w = model().find(window);
@@ -175,12 +125,6 @@ bool focusShown(HWND dialog) {
 
 std::vector<HWND> topLevelWindows() { return model().topLevelWindows(); }
 
-std::pair<int, int> selection(HWND edit) {
-    Window* w = model().find(edit);
-    if (!w || w->kind != ControlKind::Edit) return {0, 0};
-    return std::minmax(w->edit().anchor, w->edit().caret);
-}
-
 RECT dialogUnits(HWND window) {
     Window* w = model().find(window);
     return w ? w->units : RECT{};
@@ -199,7 +143,5 @@ std::string className(HWND window) {
 }
 
 void setSystemMetric(int index, int value) { model().metricOverrides[index] = value; }
-std::string clipboardText() { return model().peer().clipboardText(); }
-void setClipboardText(const std::string& text) { model().peer().setClipboardText(text); }
 
 }  // namespace zarvo::standin::test

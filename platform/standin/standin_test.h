@@ -17,10 +17,11 @@ void reset();
 
 // ---- The user, through the input queue: nothing happens until the messages are pumped ----
 
-// Types text into an edit: it takes the focus with its whole text selected (as Tab gives it), so the text
-// replaces what was there; with replace false, the text goes in where the caret is. '\b' is Backspace.
+// Types text into an edit, as the view hands typing on: it takes the focus, and each character comes in as the
+// field's whole new text, the first replacing what was there (as when Tab selected it) unless replace is false;
+// '\b' is Backspace, at the end of the text.
 void typeText(HWND edit, std::string_view text, bool replace = true);
-// A left click in the middle of a control: buttons toggle and report BN_CLICKED, edits take the focus.
+// A click on a control, as the view hands it on: it takes the focus, and a button acts (BM_CLICK).
 void click(HWND control);
 // A key pressed and released on a control, which takes the focus first. modifiers: kShift, kControl, kAlt.
 // With Alt the key arrives as WM_SYSKEYDOWN, as on Windows.
@@ -57,8 +58,6 @@ const std::vector<FileDialogRecord>& fileDialogs();
 // loop (as WM_QUIT would) once nothing is queued; waitsRunDry() counts those times.
 void onIdle(std::function<bool()> hook);
 int waitsRunDry();
-// Answers a menu the model runs itself (an edit's own menu) with the id of the item chosen, 0 for none.
-void onPopupMenu(std::function<UINT(HMENU menu, HWND owner)> hook);
 
 // ---- State Win32 has no call for ----
 
@@ -68,8 +67,6 @@ HWND activeWindow();
 // Whether the dialog shows which control has the focus (only once the keyboard has moved it).
 bool focusShown(HWND dialog);
 std::vector<HWND> topLevelWindows();  // in creation order
-// An edit's selection: {start, end}; equal when only the caret is there.
-std::pair<int, int> selection(HWND edit);
 // A window's or control's template rectangle in dialog units, and that of a dialog turned into pixels.
 RECT dialogUnits(HWND window);
 RECT dialogUnitsToPixels(HWND dialog, RECT units);
@@ -79,7 +76,5 @@ std::string className(HWND window);
 
 // A value GetSystemMetrics gives from now on (until reset).
 void setSystemMetric(int index, int value);
-std::string clipboardText();
-void setClipboardText(const std::string& text);
 
 }  // namespace zarvo::standin::test

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codepage.h"
 #include "model.h"
-#include "text.h"
 
 namespace zarvo::standin {
 
@@ -68,8 +68,6 @@ bool Peer::textFits(const Window& edit, const std::string& text) {
     // The border and the edit's own margins take three pixels on each side.
     return static_cast<int>(text.size()) * charWidth <= (edit.rect.right - edit.rect.left) - 6;
 }
-
-UINT Peer::trackPopupMenu(HMENU menu, HWND owner, POINT /*at*/) { return model().popupHook ? model().popupHook(menu, owner) : 0; }
 
 void Peer::modalStarted(ModalLoop& loop) {
     if (model().modalHook) model().modalHook(loop);
@@ -148,12 +146,13 @@ HWND Model::createDialog(const rc::DialogTemplate& t, HWND owner, DLGPROC dialog
     for (const rc::ControlTemplate& c : t.controls) addControl(d, c);
     notify(handle, Change::Created);
 
-    HWND firstTab = nextTabStop(handle, nullptr, false);
-    LRESULT focusDefault = send(handle, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), initParam);
+    LRESULT focusDefault = send(handle, WM_INITDIALOG, reinterpret_cast<WPARAM>(nextTabStop(handle, nullptr, false)), initParam);
     Window* w = find(handle);
     if (!w || w->destroying) return nullptr;
-    // TRUE from WM_INITDIALOG leaves the focus to the dialog manager: the first tab stop, text selected.
-    if (focusDefault && firstTab && find(firstTab)) {
+    // TRUE from WM_INITDIALOG leaves the focus to the dialog manager, which looks for it only now that the procedure
+    // has set the controls: the first tab stop (the checked button of a radio group), its text selected.
+    HWND firstTab = focusDefault ? nextTabStop(handle, nullptr, false) : nullptr;
+    if (firstTab) {
         w->dialog().focus = firstTab;
         w->dialog().selectOnActivate = true;
         notify(handle, Change::Focus);
@@ -228,14 +227,9 @@ void Model::addControl(Window& dialog, const rc::ControlTemplate& c) {
     RECT corner = mapDialogRect(dialog.handle, {c.x, c.y, c.cx, c.cy});
     w.rect = {corner.left, corner.top, corner.left + corner.right, corner.top + corner.bottom};
     w.text = c.text;
-    if (w.kind == ControlKind::Edit) {
-        w.state.emplace<EditState>();
-        if (w.style & ES_UPPERCASE) w.text = upperCase(w.text);
-    } else if (w.kind == ControlKind::Button) {
-        w.state.emplace<ButtonState>();
-    } else {
-        w.state.emplace<std::monostate>();
-    }
+    if (w.kind == ControlKind::Edit && (w.style & ES_UPPERCASE)) w.text = codepage::upperCase(w.text);
+    if (w.kind == ControlKind::Button) w.state.emplace<ButtonState>();
+    else w.state.emplace<std::monostate>();
     dialog.children.push_back(w.handle);
     windows_.emplace(w.handle, std::move(window));
 }
@@ -333,12 +327,9 @@ LRESULT Model::defaultProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM
         else send(top->handle, message, wParam, lParam);
         return 0;
     case WM_SYSKEYDOWN:
-        // Alt+F4 closes the window the key was typed in.
+        // Alt+F4 closes the window the key was typed in, Alt+Space opens its system menu.
         if (wParam == VK_F4 && (lParam & (1 << 29))) send(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
-        return 0;
-    case WM_SYSCHAR:
-        // Alt+Space opens the system menu.
-        if (wParam == ' ') send(top->handle, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        if (wParam == VK_SPACE && (lParam & (1 << 29))) send(top->handle, WM_SYSCOMMAND, SC_KEYMENU, ' ');
         return 0;
     case WM_CONTEXTMENU:
         // A control passes the request on to its dialog. Linux window managers keep the title bar, and its menu, to
@@ -377,13 +368,8 @@ void Model::systemCommand(HWND handle, WPARAM command, LPARAM lParam) {
 void Model::setText(HWND handle, const std::string& text) {
     Window* w = find(handle);
     if (!w) return;
-    bool edit = w->kind == ControlKind::Edit;
-    w->text = edit && (w->style & ES_UPPERCASE) ? upperCase(text) : text;
+    w->text = w->kind == ControlKind::Edit && (w->style & ES_UPPERCASE) ? codepage::upperCase(text) : text;
     notify(handle, Change::Text);
-    if (edit) {
-        w->edit() = EditState{};
-        notify(handle, Change::Selection);
-    }
 }
 
 bool Model::describe(HWND control, const std::string& name, HWND describedBy) {

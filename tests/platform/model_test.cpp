@@ -58,11 +58,20 @@ std::string textOf(HWND window) {
     return buffer;
 }
 
+// What the model tells a view, in order.
+std::vector<std::pair<HWND, Change>> g_changes;
+struct RecordingPeer : Peer {
+    void changed(HWND window, Change what) override { g_changes.emplace_back(window, what); }
+};
+RecordingPeer g_peer;
+
 class ModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::reset();
+        Model::get().setPeer(&g_peer);
         g_received.clear();
+        g_changes.clear();
         g_behaviour = nullptr;
     }
     void TearDown() override {
@@ -325,7 +334,7 @@ TEST_F(ModelTest, tabMovesTheFocusAmongTabStopsInTemplateOrder) {
     test::pump();
     HWND field = GetDlgItem(window, 202);
     EXPECT_EQ(GetFocus(), field);
-    EXPECT_EQ(test::selection(field), std::make_pair(0, 6));  // tabbing in selects the whole text
+    EXPECT_EQ(g_changes.back(), std::make_pair(field, Change::SelectAll));  // tabbing in selects the whole text
     // Into the radio group: the checked button takes the focus.
     CheckRadioButton(window, 150, 156, 154);
     SetFocus(GetDlgItem(window, 113));
@@ -393,6 +402,56 @@ TEST_F(ModelTest, aFieldWithoutAutoScrollTakesNoMoreThanFitsItsWidth) {
     // A program write is not cut to the width.
     SetWindowTextA(narrow, std::string(30, '1').c_str());
     EXPECT_EQ(textOf(narrow).size(), 30u);
+}
+
+// However the user puts a text into a field (typing, pasting, assistive technology): one line, no control characters,
+// upper case, and no more than fits its width, also of ten mebibytes; a text that is what the field holds already
+// changes nothing.
+TEST_F(ModelTest, whatTheUserPutsIntoAFieldIsKeptToItsRules) {
+    HWND window = open(1000);
+    HWND field = GetDlgItem(window, 201);
+    RECT rect;
+    GetWindowRect(field, &rect);
+    const std::size_t fitting = static_cast<std::size_t>(rect.right - rect.left - 6) / 6;  // the headless font's 6 pixels a character
+    struct Case {
+        std::string given;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"c08000", "C08000"},
+        {"80\x1B" "80\t00\x7F", "808000"},
+        {"$80:8000\r\nsecond line", "$80:8000"},
+        {"\x81\x8D\x8F\x90\x9D" "1\xE9", "1\xC9"},  // the five bytes the code page keeps for C1 controls
+        {std::string(10 << 20, '7'), std::string(fitting, '7')},
+        {"\x1B", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept);
+        g_received.clear();
+        Model::get().userEdited(field, c.given);
+        EXPECT_EQ(textOf(field), c.kept);
+        EXPECT_EQ(commandsReceived(EN_CHANGE).size(), 1u);
+        Model::get().userEdited(field, c.kept);
+        EXPECT_EQ(commandsReceived(EN_CHANGE).size(), 1u);  // the same text again converts nothing
+    }
+    // The program's own writes are kept as it makes them.
+    SetWindowTextA(field, "80\t80");
+    EXPECT_EQ(textOf(field), "80\t80");
+}
+
+// As Windows' dialog manager does, it looks for the first tab stop once WM_INITDIALOG has returned: in a radio group,
+// the button the procedure checked.
+TEST_F(ModelTest, aNewDialogsFocusIsTheRadioButtonItsProcedureChecked) {
+    g_behaviour = [](HWND window, UINT message, WPARAM, LPARAM, std::string&) -> INT_PTR {
+        if (message == WM_INITDIALOG) CheckRadioButton(window, 150, 156, 152);
+        return message == WM_INITDIALOG;
+    };
+    HWND window = open(1000);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 152);
+    test::pressKey(VK_DOWN);
+    test::pump();
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 153);
+    EXPECT_EQ(IsDlgButtonChecked(window, 153), static_cast<UINT>(BST_CHECKED));
 }
 
 TEST_F(ModelTest, closingTheWindowPostsTheCancelCommand) {
@@ -750,92 +809,7 @@ TEST_F(ModelTest, getWindowTextFillsAtMostTheBufferLessOne) {
 }
 
 
-// ---- The edit's own menu, focus marks, undo and the code page ----
-
-struct MenuLine {
-    UINT id;
-    std::string text;
-    bool enabled;
-    bool operator==(const MenuLine&) const = default;
-    friend std::ostream& operator<<(std::ostream& out, const MenuLine& line) {
-        return out << line.id << " \"" << line.text << "\"" << (line.enabled ? "" : " greyed");
-    }
-};
-
-std::vector<MenuLine> menuLines(HMENU menu) {
-    std::vector<MenuLine> lines;
-    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        char text[64] = "";
-        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        lines.push_back({GetMenuItemID(menu, i), text, !(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED)});
-    }
-    return lines;
-}
-
-TEST_F(ModelTest, aRightClickInAFieldOpensItsEditMenuWhoseChoiceActsOnTheField) {
-    HWND window = open(1000);
-    HWND field = GetDlgItem(window, 202);
-    test::setClipboardText("");
-    test::typeText(field, "808000");
-    test::pump();
-    std::vector<std::vector<MenuLine>> shown;
-    std::vector<UINT> answers;
-    test::onPopupMenu([&](HMENU menu, HWND owner) -> UINT {
-        EXPECT_EQ(owner, field);
-        EXPECT_EQ(GetFocus(), field);  // the field has taken the focus first
-        shown.push_back(menuLines(menu));
-        UINT answer = answers.front();
-        answers.erase(answers.begin());
-        return answer;
-    });
-    auto choose = [&](UINT id, bool byKey = false) {
-        answers.push_back(id);
-        if (byKey) test::pressKey(field, VK_APPS);
-        else test::rightClick(field);
-        test::pump();
-    };
-    SetFocus(GetDlgItem(window, 150));
-    choose(EM_SETSEL);
-    // Undo after the typing; nothing selected to cut, copy or delete; nothing on the clipboard to paste.
-    const std::vector<MenuLine> first = {{WM_UNDO, "&Undo", true},    {0, "", true},           {WM_CUT, "Cu&t", false}, {WM_COPY, "&Copy", false},
-                                         {WM_PASTE, "&Paste", false}, {WM_CLEAR, "&Delete", false}, {0, "", true},       {EM_SETSEL, "Select &All", true}};
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], first);
-    EXPECT_EQ(test::selection(field), std::make_pair(0, 6));
-    choose(WM_COPY);
-    EXPECT_EQ(test::clipboardText(), "808000");
-    EXPECT_TRUE(shown[1][2].enabled && shown[1][3].enabled && shown[1][5].enabled);  // a selection to cut, copy, delete
-    EXPECT_FALSE(shown[1][7].enabled);  // all of it is selected already
-    choose(WM_CLEAR, true);  // the menu key opens the same menu
-    EXPECT_EQ(textOf(field), "");
-    EXPECT_TRUE(shown[2][4].enabled);  // the clipboard has text now
-    choose(WM_PASTE);
-    EXPECT_EQ(textOf(field), "808000");
-    choose(WM_UNDO);
-    EXPECT_EQ(textOf(field), "");
-    choose(0);  // closed without a choice
-    choose(WM_CUT);  // an item that is greyed out does nothing
-    EXPECT_EQ(textOf(field), "");
-    EXPECT_EQ(shown.size(), 7u);
-    // Elsewhere a right-click is for the system menu, not an edit menu.
-    test::rightClick(GetDlgItem(window, 108));
-    test::pump();
-    EXPECT_EQ(shown.size(), 7u);
-}
-
-TEST_F(ModelTest, undoTakesBackOnlyWhatTheUserChanged) {
-    HWND window = open(1000);
-    HWND field = GetDlgItem(window, 201);
-    SetWindowTextA(field, "C00000");
-    EXPECT_EQ(SendMessageA(field, WM_UNDO, 0, 0), FALSE);  // a text the program wrote cannot be undone
-    EXPECT_EQ(textOf(field), "C00000");
-    test::typeText(field, "1", false);  // at the caret, which the write left at the start
-    test::pump();
-    EXPECT_EQ(SendMessageA(field, WM_UNDO, 0, 0), TRUE);
-    EXPECT_EQ(textOf(field), "C00000");
-    EXPECT_EQ(SendMessageA(field, WM_UNDO, 0, 0), TRUE);  // and again: redone
-    EXPECT_EQ(textOf(field), "1C00000");
-}
+// ---- Focus marks and the code page ----
 
 TEST_F(ModelTest, aDialogMarksItsFocusOnceTheKeyboardHasMovedIt) {
     HWND window = open(1000);

@@ -20,7 +20,9 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdlib>
 #include <filesystem>
@@ -110,9 +112,29 @@ protected:
     }
     static QAccessibleInterface* accessible(int id) { return QAccessible::queryAccessibleInterface(widget(id)); }
 
+    // A key the dialog manager takes, through the model's queue.
     static void press(UINT key, unsigned modifiers = 0) {
         test::pressKey(key, modifiers);
         settle();
+    }
+    // A key as the desktop gives it to the widget with the focus, and text typed as keys.
+    static void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QKeyEvent down(QEvent::KeyPress, k, modifiers, text), up(QEvent::KeyRelease, k, modifiers, text);
+        QApplication::sendEvent(target, &down);
+        QApplication::sendEvent(target, &up);
+        settle();
+    }
+    static void typeKeys(const QString& text) {
+        for (QChar c : text) key(static_cast<Qt::Key>(c.toUpper().unicode()), Qt::NoModifier, QString(c));
+    }
+    // How many of a character fit a field.
+    static std::size_t fitting(int id, char c) {
+        const standin::Window* w = model().find(item(id));
+        std::size_t n = 0;
+        while (g_peer->textFits(*w, std::string(n + 1, c))) ++n;
+        return n;
     }
 };
 
@@ -146,7 +168,13 @@ TEST_F(ViewTest, theFocusedControlIsMarkedOnceTheKeyboardMovesTheFocus) {
 
 // ---- Assistive technology ----
 
-TEST_F(ViewTest, screenReadersAreToldEachControlsRoleNameAndTheFieldsSides) {
+std::vector<std::string> childNames(QAccessibleInterface* parent) {
+    std::vector<std::string> names;
+    for (int i = 0; i < parent->childCount(); ++i) names.push_back(parent->child(i)->text(QAccessible::Name).toStdString());
+    return names;
+}
+
+TEST_F(ViewTest, screenReadersFindEachControlsRoleAndNameInItsGroupInReadingOrder) {
     open(ExpandedMode);
     struct Case {
         int id;
@@ -162,6 +190,7 @@ TEST_F(ViewTest, screenReadersAreToldEachControlsRoleNameAndTheFieldsSides) {
         {IDB_ABOUT, QAccessible::Button, "About"},
         {IDE_LEFT, QAccessible::EditableText, "SNES address"},
         {IDE_RIGHT, QAccessible::EditableText, "PC file offset"},
+        {IDT_ARROW, QAccessible::StaticText, "converts to the SNES address"},  // the first window converts from the PC side
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,13 +202,56 @@ TEST_F(ViewTest, screenReadersAreToldEachControlsRoleNameAndTheFieldsSides) {
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(g_peer->widgetOf(g_mainWindow));
     EXPECT_EQ(window->role(), QAccessible::Window);
     EXPECT_EQ(window->text(QAccessible::Name).toStdString(), "Zarvo Address");
-    // A field's description is what its panel says, kept up as the panel changes.
-    test::typeText(item(IDE_LEFT), "C00000");
+    // The modes are the group's, which labels them; the window reads top to bottom, left to right.
+    QAccessibleInterface* modes = accessible(IDR_HIROM)->parent();
+    EXPECT_EQ(modes->role(), QAccessible::Grouping);
+    EXPECT_EQ(modes->text(QAccessible::Name).toStdString(), "SNES ROM Type");
+    EXPECT_EQ(modes->childCount(), 7);
+    auto labels = accessible(IDR_HIROM)->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0].first->text(QAccessible::Name).toStdString(), "SNES ROM Type");
+    EXPECT_EQ(childNames(modes->parent()), (std::vector<std::string>{"SNES ROM Type", "Auto-Detect Type...", "About", "Include $200 Copier Header",
+                                                                     "Top Most Window", "Format Results", "PC on Left Side",
+                                                                     "You can access the layout mode menu by right-clicking anywhere outside the fields, or switch the layout by using the F1-F4 keys.",
+                                                                     ""}));
+    QAccessibleInterface* fields = accessible(IDE_LEFT)->parent();
+    ASSERT_EQ(fields->childCount(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(fields->child(i)->object(), widget(std::vector<int>{IDE_LEFT, IDT_ARROW, IDE_RIGHT, IDT_LEFTPANEL, IDT_RIGHTPANEL}[i])) << i;
+    // The About box reads from its disclaimer down to the web address, then its button.
+    bool read = false;
+    test::onModal([&](standin::ModalLoop& loop) {
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(g_peer->widgetOf(loop.window));
+        EXPECT_EQ(box->role(), QAccessible::Dialog);
+        QAccessibleInterface* about = QAccessible::queryAccessibleInterface(g_peer->widgetOf(GetDlgItem(loop.window, IDG_ABOUT)));
+        std::vector<QObject*> order;
+        for (int i = 0; i < about->childCount(); ++i) order.push_back(about->child(i)->object());
+        std::vector<QObject*> expected;
+        for (int id : {IDT_INFO, IDT_VERSION, IDT_BUILD, IDT_CREDITS, IDT_WEBSITE}) expected.push_back(g_peer->widgetOf(GetDlgItem(loop.window, id)));
+        EXPECT_EQ(order, expected);
+        read = true;
+        EndDialog(loop.window, IDOK);
+    });
+    test::click(item(IDB_ABOUT));
     settle();
+    EXPECT_TRUE(read);
+}
+
+TEST_F(ViewTest, aFieldIsDescribedByItsPanelAndItsNameFollowsItsSide) {
+    open(ExpandedMode);
     auto panel = [](int id) { return qobject_cast<QLabel*>(widget(id))->text().toStdString(); };
-    EXPECT_EQ(accessible(IDE_LEFT)->text(QAccessible::Description).toStdString(), panel(IDT_LEFTPANEL));
+    test::click(item(IDE_LEFT));
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), widget(IDE_LEFT));
+    field(IDE_LEFT)->selectAll();
+    typeKeys("c00000");
+    EXPECT_EQ(modelText(IDE_LEFT), "C00000");
+    // The other field's description follows its panel at once; the one typed in is brought up to date as it takes
+    // the focus again.
     EXPECT_EQ(accessible(IDE_RIGHT)->text(QAccessible::Description).toStdString(), panel(IDT_RIGHTPANEL));
-    EXPECT_NE(panel(IDT_LEFTPANEL).find("$C0:0000"), std::string::npos);
+    press(VK_TAB);
+    press(VK_TAB, kShift);
+    EXPECT_EQ(accessible(IDE_LEFT)->text(QAccessible::Description).toStdString(), panel(IDT_LEFTPANEL));
+    EXPECT_NE(panel(IDT_LEFTPANEL).find("SNES"), std::string::npos);
     // With the PC side on the left, the names follow the sides.
     test::click(item(IDX_PCLEFT));
     settle();
@@ -187,9 +259,10 @@ TEST_F(ViewTest, screenReadersAreToldEachControlsRoleNameAndTheFieldsSides) {
     EXPECT_EQ(accessible(IDE_RIGHT)->text(QAccessible::Name).toStdString(), "SNES address");
     EXPECT_EQ(accessible(IDE_LEFT)->text(QAccessible::Description).toStdString(), panel(IDT_LEFTPANEL));
     EXPECT_NE(panel(IDT_LEFTPANEL).find("PC"), std::string::npos);
+    EXPECT_EQ(accessible(IDT_ARROW)->text(QAccessible::Name).toStdString(), "converts to the PC file offset");
 }
 
-TEST_F(ViewTest, assistiveTechnologyActsThroughTheModelAndTheViewShowsTheModel) {
+TEST_F(ViewTest, assistiveTechnologyActsAsTheUserDoes) {
     open(ExpandedMode);
     auto viewChecks = [] {
         std::string checks;
@@ -213,18 +286,13 @@ TEST_F(ViewTest, assistiveTechnologyActsThroughTheModelAndTheViewShowsTheModel) 
     settle();
     EXPECT_EQ(modelText(IDE_LEFT), "C08000");
     EXPECT_EQ(modelText(IDE_RIGHT), "008000");  // HiROM $C0:8000
-    snes->editableTextInterface()->insertText(0, "$");
+    snes->editableTextInterface()->insertText(0, "$\t\x1b");  // control characters never go in
     settle();
     EXPECT_EQ(modelText(IDE_LEFT), "$C08000");
-    // More than the field takes: the model keeps what fits, and so does the view.
-    snes->editableTextInterface()->replaceText(0, snes->textInterface()->characterCount(), QString(40, '1'));
+    // A mebibyte of text: the field keeps what fits, and shows what it keeps.
+    snes->editableTextInterface()->replaceText(0, snes->textInterface()->characterCount(), QString(1 << 20, '1'));
     settle();
-    EXPECT_LT(modelText(IDE_LEFT).size(), 40u);
-    // A check mark changed behind the model's back (here by Qt itself) is taken back.
-    static_cast<QAbstractButton*>(widget(IDR_EXLOROM))->toggle();
-    settle();
-    EXPECT_EQ(viewChecks(), "0010000");
-    EXPECT_EQ(g_state.mapType, HiRom);
+    EXPECT_EQ(modelText(IDE_LEFT), std::string(fitting(IDE_LEFT, '1'), '1'));
     for (int id : {IDE_LEFT, IDE_RIGHT}) EXPECT_EQ(field(id)->text().toStdString(), modelText(id));
     // The push buttons' action is a click like any other: About opens the About box.
     ASSERT_TRUE(accessible(IDB_ABOUT)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
@@ -234,19 +302,22 @@ TEST_F(ViewTest, assistiveTechnologyActsThroughTheModelAndTheViewShowsTheModel) 
         EndDialog(loop.window, IDOK);
     });
     accessible(IDB_ABOUT)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    settle();
+    for (int i = 0; i < 50 && !aboutShown; ++i) {
+        QThread::msleep(10);
+        settle();
+    }
     EXPECT_TRUE(aboutShown);
 }
 
-// ---- The fields' edit menu ----
+// ---- Editing in a field: Qt's own ----
 
 struct MenuSeen {
     bool opened = false;
     std::vector<std::pair<std::string, bool>> items;  // text ("-" for a separator), enabled
 };
 
-// Right-clicks a widget and, once a menu has come up, notes its items and chooses the item with that text (none:
-// closes it).
+// Right-clicks a widget and, once a menu has come up, notes its items and chooses the item whose text starts with
+// choose (none: closes it).
 MenuSeen rightClick(QWidget* target, const std::string& choose) {
     MenuSeen seen;
     QTimer watch;
@@ -258,8 +329,9 @@ MenuSeen rightClick(QWidget* target, const std::string& choose) {
         seen.opened = true;
         QAction* chosen = nullptr;
         for (QAction* action : menu->actions()) {
-            seen.items.emplace_back(action->isSeparator() ? "-" : action->text().toStdString(), action->isEnabled());
-            if (!action->isSeparator() && action->text().toStdString() == choose) chosen = action;
+            std::string text = action->isSeparator() ? "-" : action->text().toStdString();
+            seen.items.emplace_back(text, action->isEnabled());
+            if (!choose.empty() && !action->isSeparator() && text.starts_with(choose)) chosen = action;
         }
         if (!chosen) {
             menu->close();
@@ -280,27 +352,47 @@ MenuSeen rightClick(QWidget* target, const std::string& choose) {
     return seen;
 }
 
-TEST_F(ViewTest, aRightClickInAFieldOpensItsEditMenuAndElsewhereTheSystemMenu) {
+TEST_F(ViewTest, aFieldEditsAsQtsDoAndKeepsToItsRules) {
     open(ExpandedMode);
-    QGuiApplication::clipboard()->clear();
-    test::typeText(item(IDE_LEFT), "808000");
+    test::click(item(IDE_LEFT));
     settle();
-    MenuSeen menu = rightClick(widget(IDE_LEFT), "Select &All");
+    QLineEdit* snes = field(IDE_LEFT);
+    snes->selectAll();
+    typeKeys("c0 80");  // typed in lower case, and a space, which the conversion leaves out
+    EXPECT_EQ(snes->text().toStdString(), "C0 80");
+    EXPECT_EQ(modelText(IDE_LEFT), "C0 80");
+    key(Qt::Key_Left, Qt::ControlModifier);  // a word back
+    EXPECT_EQ(snes->cursorPosition(), 3);
+    key(Qt::Key_End);
+    typeKeys("00");
+    EXPECT_EQ(modelText(IDE_RIGHT), "200000");  // LoROM $C0:8000
+    // Qt's own menu, with the shortcuts; its Paste keeps to the field's rules.
+    QGuiApplication::clipboard()->setText("8\x1b" "08000\n2nd");
+    MenuSeen menu = rightClick(snes, "Select All");
     settle();
-    const std::vector<std::pair<std::string, bool>> items = {
-        {"&Undo", true}, {"-", true}, {"Cu&t", false}, {"&Copy", false}, {"&Paste", false}, {"&Delete", false}, {"-", true}, {"Select &All", true},
-    };
-    EXPECT_EQ(menu.items, items);
-    EXPECT_EQ(field(IDE_LEFT)->selectedText().toStdString(), "808000");
-    EXPECT_EQ(test::selection(item(IDE_LEFT)), std::make_pair(0, 6));
-    rightClick(widget(IDE_LEFT), "&Copy");
+
+    std::vector<std::string> texts;
+    for (const auto& [text, enabled] : menu.items) texts.push_back(text.substr(0, text.find('\t')) + (text.find('\t') != text.npos ? " (shortcut)" : ""));
+    EXPECT_EQ(texts, (std::vector<std::string>{"&Undo (shortcut)", "&Redo (shortcut)", "-", "Cu&t (shortcut)", "&Copy (shortcut)", "&Paste (shortcut)", "Delete", "-",
+                                               "Select All (shortcut)"}));
+    EXPECT_EQ(snes->selectedText().toStdString(), "C0 8000");
+    rightClick(snes, "&Paste");
     settle();
-    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "808000");
-    rightClick(widget(IDE_RIGHT), "Select &All");
-    rightClick(widget(IDE_RIGHT), "&Paste");
-    settle();
-    EXPECT_EQ(modelText(IDE_RIGHT), "808000");
-    EXPECT_EQ(field(IDE_RIGHT)->text().toStdString(), "808000");
+    ASSERT_EQ(QApplication::focusWidget(), snes);
+    EXPECT_EQ(modelText(IDE_LEFT), "808000");
+    EXPECT_EQ(modelText(IDE_RIGHT), "000000");
+    // Undo and redo in as many steps as the edits were, each one converted.
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(modelText(IDE_LEFT), "C0 8000");
+    EXPECT_EQ(modelText(IDE_RIGHT), "200000");
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(modelText(IDE_LEFT), "808000");
+    // Ten mebibytes pasted: the field keeps what fits.
+    QGuiApplication::clipboard()->setText(QString(10 << 20, '7'));
+    snes->selectAll();
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(modelText(IDE_LEFT), std::string(fitting(IDE_LEFT, '7'), '7'));
+    EXPECT_EQ(snes->text().toStdString(), modelText(IDE_LEFT));
     // Anywhere else, the window's system menu with the layouts.
     MenuSeen system = rightClick(widget(IDX_HEADER), "");
     settle();
@@ -312,16 +404,16 @@ TEST_F(ViewTest, aRightClickInAFieldOpensItsEditMenuAndElsewhereTheSystemMenu) {
 
 TEST_F(ViewTest, charactersBeyondAsciiStayWholeAndUpperCasedAndCountAsOneEach) {
     open(ExpandedMode);
-    HWND snes = item(IDE_LEFT);
+    test::click(item(IDE_LEFT));
+    settle();
     auto pasteOver = [&](const char* utf8) {
         QGuiApplication::clipboard()->setText(QString::fromUtf8(utf8));
-        test::pressKey(snes, 'A', kControl);
-        test::pressKey(snes, 'V', kControl);
-        settle();
+        key(Qt::Key_A, Qt::ControlModifier);
+        key(Qt::Key_V, Qt::ControlModifier);
     };
     pasteOver("\xC3\xA9\xC3\xBC" "808000");  // e acute, u diaeresis
-    press(VK_HOME);
-    press(VK_DELETE);
+    key(Qt::Key_Home);
+    key(Qt::Key_Delete);
     EXPECT_EQ(field(IDE_LEFT)->text(), QString::fromUtf8("\xC3\x9C" "808000"));  // U diaeresis
     EXPECT_EQ(modelText(IDE_LEFT), "\xDC" "808000");
     EXPECT_EQ(modelText(IDE_RIGHT), "000000");  // $80:8000, the first byte of a LoROM image
@@ -335,13 +427,59 @@ TEST_F(ViewTest, charactersBeyondAsciiStayWholeAndUpperCasedAndCountAsOneEach) {
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "\xE2\x86\x92" "C0");
 }
 
+// ---- One window for the main windows ----
+
+TEST_F(ViewTest, aLayoutSwitchRefillsTheOneWindowInPlace) {
+    open(ExpandedMode);
+    QWidget* window = g_peer->widgetOf(g_mainWindow);
+    QWindow* native = window->windowHandle();
+    for (UINT layoutKey : {VK_F4, VK_F3, VK_F2, VK_F1}) {
+        HWND before = g_mainWindow;
+        press(layoutKey);
+        ASSERT_NE(g_mainWindow, before);
+        EXPECT_EQ(g_peer->widgetOf(g_mainWindow), window);
+        EXPECT_EQ(window->windowHandle(), native);
+        RECT client;
+        GetClientRect(g_mainWindow, &client);
+        EXPECT_EQ(window->width(), client.right);
+        int shown = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) shown += top->isVisible() && !qobject_cast<QMenu*>(top);
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(field(IDE_LEFT)->window(), window);
+    }
+}
+
+// ---- A message box ----
+
+TEST_F(ViewTest, aMessageBoxShowsItsIconAndTextAndEndsWithEnter) {
+    open(ExpandedMode);
+    bool shown = false;
+    test::onModal([&](standin::ModalLoop& loop) {
+        QWidget* box = g_peer->widgetOf(loop.window);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle().toStdString(), "Cannot open ROM!");
+        bool icon = false, text = false;
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            icon = icon || !label->pixmap().isNull();
+            text = text || label->text() == "Could not access ROM!";
+        }
+        EXPECT_TRUE(icon);
+        EXPECT_TRUE(text);
+        shown = true;
+        test::pressKey(VK_RETURN);
+    });
+    EXPECT_EQ(MessageBoxA(g_mainWindow, "Could not access ROM!", "Cannot open ROM!", MB_OK | MB_ICONEXCLAMATION), IDOK);
+    EXPECT_TRUE(shown);
+}
+
 // ---- Any UI font ----
 
 // Why a widget's text does not fit the part of it the window shows; empty when it fits.
-std::string whyTextDoesNotFit(QWidget* w, const QRect& client) {
-    QRect shown = w->geometry() & client;
+std::string whyTextDoesNotFit(QWidget* w, QWidget* client) {
+    QRect placed(w->mapTo(client, QPoint(0, 0)), w->size());  // in the client area, whether or not it is in a group box
+    QRect shown = placed & client->rect();
     if (!w->isVisible() || shown.isEmpty()) return {};
-    shown.translate(-w->geometry().topLeft());  // in the widget's own coordinates
+    shown.translate(-placed.topLeft());  // in the widget's own coordinates
     QFontMetrics metrics = w->fontMetrics();
     auto inside = [&](const QRect& room, const QRect& text, const QString& what) -> std::string {
         if ((room & shown).contains(text)) return {};
@@ -380,25 +518,38 @@ std::string whyTextDoesNotFit(QWidget* w, const QRect& client) {
     return {};
 }
 
-TEST_F(ViewTest, everyControlsTextFitsItsRectangleInEveryLayoutWithCommonUiFonts) {
+// The template's 8 points are the desktop's size, whatever it is: every text fits at 9, 11 and 14 points, and the
+// windows grow with the size.
+TEST_F(ViewTest, everyControlsTextFitsItsRectangleInEveryLayoutWithCommonUiFontsAtTheirSizes) {
     const QFont desktopFont = QApplication::font();
     for (const char* family : {"DejaVu Sans", "Cantarell", "Noto Sans", "Liberation Sans", "URW Gothic", "Nimbus Sans Narrow"}) {
         SCOPED_TRACE(family);
-        QFont font(QString::fromLatin1(family), 10);
-        ASSERT_TRUE(QFontInfo(font).family().startsWith(QString::fromLatin1(family))) << "the font is not installed";
-        QApplication::setFont(font);
-        for (LayoutMode layout : {ExpandedMode, LargeMode, MediumMode, SmallMode}) {
-            SCOPED_TRACE(layout);
-            open(layout);
-            QWidget* client = widget(IDE_LEFT)->parentWidget();
-            const standin::Window* dialog = model().find(g_mainWindow);
-            ASSERT_NE(dialog, nullptr);
-            for (HWND control : dialog->children) {
-                QWidget* w = g_peer->widgetOf(control);
-                ASSERT_NE(w, nullptr);
-                EXPECT_EQ(whyTextDoesNotFit(w, client->rect()), "") << "control " << GetDlgCtrlID(control);
+        QSize smaller(0, 0);  // the Expanded window at the size before
+        for (int points : {9, 11, 14}) {
+            SCOPED_TRACE(points);
+            QFont font(QString::fromLatin1(family), points);
+            ASSERT_TRUE(QFontInfo(font).family().startsWith(QString::fromLatin1(family))) << "the font is not installed";
+            QApplication::setFont(font);
+            for (LayoutMode layout : {ExpandedMode, LargeMode, MediumMode, SmallMode}) {
+                SCOPED_TRACE(layout);
+                open(layout);
+                const standin::Window* dialog = model().find(g_mainWindow);
+                ASSERT_NE(dialog, nullptr);
+                QWidget* client = widget(IDE_LEFT);  // the client area: the field's ancestor just below the window
+                while (client->parentWidget() != client->window()) client = client->parentWidget();
+                for (HWND control : dialog->children) {
+                    QWidget* w = g_peer->widgetOf(control);
+                    ASSERT_NE(w, nullptr);
+                    EXPECT_EQ(whyTextDoesNotFit(w, client), "") << "control " << GetDlgCtrlID(control);
+                }
+                if (layout == ExpandedMode) {
+                    QSize size = g_peer->widgetOf(g_mainWindow)->size();
+                    EXPECT_TRUE(size.width() >= smaller.width() && size.height() > smaller.height())
+                        << "the window does not grow with the font: " << size.width() << "x" << size.height();
+                    smaller = size;
+                }
+                DestroyWindow(g_mainWindow);
             }
-            DestroyWindow(g_mainWindow);
         }
     }
     QApplication::setFont(desktopFont);

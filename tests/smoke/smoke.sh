@@ -138,18 +138,24 @@ fi
 visible_windows() { x xdotool search --onlyvisible --name '^Zarvo Address$' 2>/dev/null || true; }
 
 window=""
-# Waits for the one main window that is not $1 (the window a switch replaces), and for the keyboard focus
-# to be in it: no window manager hands it over, the program has to take it.
-new_window() {
-  local old=$1 ids
+window_size=""
+size_of() { x xwininfo -id "$1" 2>/dev/null | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}'; }
+# Waits for the one main window, and for the keyboard focus to be in it: no window manager hands it over, the program
+# has to take it. A layout switch (given the window and size before it) refills that same window in place, at the
+# size of the new layout.
+switched_window() {
+  local old=$1 old_size=$2 ids
   ids=$(visible_windows)
-  [ -n "$ids" ] && [ "$(wc -l <<<"$ids")" -eq 1 ] && [ "$ids" != "$old" ] || return 1
+  [ -n "$ids" ] && [ "$(wc -l <<<"$ids")" -eq 1 ] || return 1
+  [ -z "$old" ] || [ "$ids" = "$old" ] || fail "a layout switch replaced the window $old by $ids: one window is kept"
+  window_size=$(size_of "$ids")
+  [ -n "$old" ] && [ "$window_size" = "$old_size" ] && return 1
   window=$ids
 }
 has_focus() { [ "$(x xdotool getwindowfocus 2>/dev/null)" = "$window" ]; }
 await_window() {
   local old=$1 what=$2
-  wait_for 15 "$what window" new_window "$old"
+  wait_for 15 "$what window" switched_window "$old" "$window_size"
   wait_for 10 "keyboard focus in the $what window" has_focus
 }
 

@@ -1,5 +1,6 @@
 // The Qt view of the buttons: push buttons, check boxes, radio buttons and group boxes, with the model's texts and
-// check marks. Clicks go to the model (input.cpp), which changes the check marks itself.
+// check marks. A click of the mouse or an action of assistive technology is Qt's, and the model hears of it as a
+// click (BM_CLICK), which it carries out itself; the keys go to the model (input.cpp).
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -43,34 +44,30 @@ QStringList buttonLines(const std::string& text, DWORD style, const QFontMetrics
     return lines;
 }
 
-QWidget* QtPeer::buildButton(const Window& button, QWidget* client) {
+QWidget* QtPeer::buildButton(const Window& button, QWidget* parent) {
     if (button.groupBox()) {
         // As Windows draws it: an etched frame whose top line runs through the middle of the title.
-        auto* group = new QGroupBox(client);
+        auto* group = new QGroupBox(parent);
         group->setStyleSheet(
             "QGroupBox { border: 2px groove palette(mid); margin-top: 0.5em; }"
             "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px; padding: 0 2px;"
             " background-color: palette(window); }");
         return group;
     }
-    QAbstractButton* widget = nullptr;
-    if (button.checkBox()) {
-        widget = new QCheckBox(client);
-    } else if (button.radioButton()) {
-        auto* radio = new QRadioButton(client);
-        radio->setAutoExclusive(false);  // the model clears the others of the group
-        widget = radio;
-    } else {
-        auto* push = new QPushButton(client);
-        push->setAutoDefault(false);
-        widget = push;
-    }
-    widget->setCheckable(button.checkBox() || button.radioButton());
+    QAbstractButton* widget = button.checkBox() ? static_cast<QAbstractButton*>(new QCheckBox(parent))
+                              : button.radioButton() ? static_cast<QAbstractButton*>(new QRadioButton(parent)) : new QPushButton(parent);
+    if (auto* push = qobject_cast<QPushButton*>(widget)) push->setAutoDefault(false);
     applyCheck(button, widget);
-    // A check mark set by anything but the model is taken back: the button shows what the model holds.
+    // A click, and a toggle that comes without one (assistive technology's), is a click for the model; a radio
+    // button that Qt clears as another one of its group is checked is not.
     HWND handle = button.handle;
-    connect(widget, &QAbstractButton::toggled, this, [this, widget, handle] {
-        if (Window* w = model_.find(handle); w && !applying_) applyCheck(*w, widget);
+    connect(widget, &QAbstractButton::pressed, this, [this, widget] { pressing_ = widget; });
+    connect(widget, &QAbstractButton::released, this, [this] { pressing_ = nullptr; });
+    connect(widget, &QAbstractButton::clicked, this, [this, handle] {
+        if (!applying_) post(BM_CLICK, handle);
+    });
+    connect(widget, &QAbstractButton::toggled, this, [this, widget, handle](bool checked) {
+        if (!applying_ && pressing_ != widget && (checked || qobject_cast<QCheckBox*>(widget))) post(BM_CLICK, handle);
     });
     return widget;
 }
@@ -86,11 +83,18 @@ void QtPeer::applyButtonText(const Window& button, QWidget* widget) {
     QStringList lines = buttonLines(button.text, button.style, shown->fontMetrics(), room.width());
     for (QString& line : lines) line.replace('&', "&&");
     shown->setText(lines.join('\n'));
+    // Its name as a screen reader speaks it: one line, the view's line breaks being only where it wraps.
+    if (QString name = plainText(button.text, true).replace('\n', ' ').simplified(); shown->accessibleName() != name) shown->setAccessibleName(name);
 }
 
 void QtPeer::applyCheck(const Window& button, QWidget* widget) {
+    auto* shown = qobject_cast<QAbstractButton*>(widget);
+    if (!shown || !(button.checkBox() || button.radioButton())) return;
     ++applying_;
-    if (auto* shown = qobject_cast<QAbstractButton*>(widget); shown && shown->isCheckable()) shown->setChecked(button.button().check == BST_CHECKED);
+    // Qt keeps one button of a radio group checked; the model may clear them all (a mode no button stands for).
+    shown->setAutoExclusive(false);
+    shown->setChecked(button.button().check == BST_CHECKED);
+    shown->setAutoExclusive(button.radioButton());
     --applying_;
 }
 

@@ -1,66 +1,95 @@
-// The Qt view of an edit control: a line edit that shows the model's text and selection. Editing stays the model's:
-// the field reports where the user put the caret, and a change made to it by anything else (assistive technology)
-// goes to the model as typing would, while the field goes on showing the model's text. The clipboard is the desktop's.
+// The Qt view of an edit control: a line edit that edits as Qt's do (caret, selection, the clipboard and the X
+// selection, word moves, undo and redo, its own menu), taking in what it is typed or pasted as the model's field
+// rules keep it, and handing every change of its text to the model as the user's edit.
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStyle>
+
+#include <memory>
 
 #include "peer.h"
 
 namespace zarvo::standin::qt {
 
-QWidget* QtPeer::buildEdit(const Window& edit, QWidget* client) {
-    auto* field = new QLineEdit(client);
+namespace {
+
+class Field : public QLineEdit {
+public:
+    Field(HWND handle, QWidget* parent) : QLineEdit(parent), handle_(handle) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        bool typing = !event->text().isEmpty() && event->text().front().isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (event->matches(QKeySequence::Paste)) insertKept(QGuiApplication::clipboard()->text());
+        else if (typing) insertKept(event->text());
+        else QLineEdit::keyPressEvent(event);
+    }
+
+    // The middle button pastes the X selection where it is pressed, as in every field on the desktop.
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection()) return QLineEdit::mouseReleaseEvent(event);
+        deselect();
+        setCursorPosition(cursorPositionAt(event->position().toPoint()));
+        insertKept(QGuiApplication::clipboard()->text(QClipboard::Selection));
+    }
+
+    // Qt's own menu for the field, its Paste keeping to the field's rules too.
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        std::unique_ptr<QMenu> menu(createStandardContextMenu());
+        for (QAction* action : menu->actions()) {
+            if (!action->text().startsWith(QLineEdit::tr("&Paste"))) continue;  // as the menu names it, in any language
+            action->disconnect();
+            connect(action, &QAction::triggered, this, [this] { insertKept(QGuiApplication::clipboard()->text()); });
+        }
+        menu->exec(event->globalPos());
+    }
+
+private:
+    // Puts in what the field keeps of text in place of the selection, as one step to undo; beeps when none of it
+    // can go in.
+    void insertKept(const QString& text) {
+        const Window* w = model().find(handle_);
+        if (!w || isReadOnly()) return;
+        int start = hasSelectedText() ? selectionStart() : cursorPosition();
+        int end = hasSelectedText() ? selectionEnd() : start;
+        // No more of it can show than the field is wide, each character a pixel at least.
+        std::string kept = model().keptText(*w, toModel(text.left(width() + 1)), toModel(this->text().left(start)), toModel(this->text().mid(end)));
+        if (kept.empty() && !text.isEmpty()) QApplication::beep();
+        if (!kept.empty() || hasSelectedText()) insert(fromModel(kept));
+    }
+
+    HWND handle_;
+};
+
+}  // namespace
+
+QWidget* QtPeer::buildEdit(const Window& edit, QWidget* parent) {
+    auto* field = new Field(edit.handle, parent);
     field->setFrame((edit.style & WS_BORDER) != 0);
-    // No context menu of Qt's own (the model has one), no drops, no input method: the model does the editing.
-    field->setContextMenuPolicy(Qt::NoContextMenu);
+    // What comes in otherwise (a drop, an input method) could not be kept to the field's rules as it comes.
     field->setAcceptDrops(false);
-    field->setDragEnabled(false);
     field->setAttribute(Qt::WA_InputMethodEnabled, false);
+    // However long a text assistive technology sets, the field lays out no more than it could ever keep.
+    if (!(edit.style & ES_AUTOHSCROLL)) field->setMaxLength(1024);
     HWND handle = edit.handle;
-    auto reportSelection = [this, field, handle] {
+    connect(field, &QLineEdit::textChanged, this, [this, field, handle](const QString& text) {
         if (applying_) return;
-        int caret = field->cursorPosition(), anchor = caret;
-        if (field->hasSelectedText()) anchor = caret == field->selectionStart() ? field->selectionEnd() : field->selectionStart();
-        model_.userSelection(handle, anchor, caret);
-    };
-    connect(field, &QLineEdit::selectionChanged, this, reportSelection);
-    connect(field, &QLineEdit::cursorPositionChanged, this, reportSelection);
-    connect(field, &QLineEdit::textChanged, this, [this, field, handle](const QString& changed) {
-        if (applying_) return;
-        Window* w = model_.find(handle);
-        if (!w) return;
-        // Set from outside (a screen reader's editable text): the part that differs is replaced in the model, as
-        // if selected and typed over, and the field shows the model's text again at once.
-        QString shown = fromModel(w->text);
-        qsizetype same = 0;
-        while (same < shown.size() && same < changed.size() && shown[same] == changed[same]) ++same;
-        qsizetype tail = 0;
-        while (tail < shown.size() - same && tail < changed.size() - same && shown[shown.size() - 1 - tail] == changed[changed.size() - 1 - tail]) ++tail;
-        applyEditText(*w, field);
-        InputEvent select{EM_SETSEL, handle, static_cast<WPARAM>(same), static_cast<LPARAM>(shown.size() - tail)};
-        InputEvent replace{EM_REPLACESEL, handle, TRUE};
-        replace.text = toModel(changed.mid(same, changed.size() - tail - same));
-        model_.postInput(select);
-        model_.postInput(replace);
+        model_.userEdited(handle, toModel(text.left(field->width() + 1)));
+        if (const Window* w = model_.find(handle)) applyEditText(*w, field);  // the field shows what the model kept
     });
     return field;
 }
 
 void QtPeer::applyEditText(const Window& edit, QWidget* widget) {
-    ++applying_;
-    static_cast<QLineEdit*>(widget)->setText(fromModel(edit.text));
-    applySelection(edit, widget);
-    --applying_;
-}
-
-void QtPeer::applySelection(const Window& edit, QWidget* widget) {
     auto* field = static_cast<QLineEdit*>(widget);
-    const EditState& e = edit.edit();
+    QString text = fromModel(edit.text);
+    if (field->text() == text) return;
     ++applying_;
-    if (e.anchor == e.caret) field->setCursorPosition(e.caret);
-    else field->setSelection(e.anchor, e.caret - e.anchor);
+    field->setText(text);
     --applying_;
 }
 
@@ -73,9 +102,5 @@ bool QtPeer::textFits(const Window& edit, const std::string& text) {
     int room = field->width() - 2 * frame - 4 - margins.left() - margins.right() - 1;
     return field->fontMetrics().horizontalAdvance(fromModel(text)) <= room;
 }
-
-std::string QtPeer::clipboardText() { return toModel(QGuiApplication::clipboard()->text()); }
-
-void QtPeer::setClipboardText(const std::string& text) { QGuiApplication::clipboard()->setText(fromModel(text)); }
 
 }  // namespace zarvo::standin::qt

@@ -1,6 +1,5 @@
 // The Qt view of the model's menus: a dialog's menu bar and the system menu, read from the model each time they open,
-// a choice going back to the model as WM_COMMAND or WM_SYSCOMMAND; and the menus the model runs itself (an edit's),
-// which give it the choice.
+// a choice going back to the model as WM_COMMAND or WM_SYSCOMMAND.
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
@@ -26,8 +25,7 @@ void QtPeer::fillMenu(QMenu* into, HMENU handle, HWND window, UINT message) {
             action->setCheckable(item.state & MFS_CHECKED);
             action->setChecked(item.state & MFS_CHECKED);
             if (item.state & MFS_DEFAULT) into->setDefaultAction(action);
-            action->setData(item.id);
-            if (message) connect(action, &QAction::triggered, this, [this, window, id = item.id, message] { post(message, window, id); });
+            connect(action, &QAction::triggered, this, [this, window, id = item.id, message] { post(message, window, id); });
         }
     }
 }
@@ -60,15 +58,6 @@ void QtPeer::showSystemMenu(HWND handle, POINT at) {
     QMenu popup(window);
     fillMenu(&popup, menu, handle, WM_SYSCOMMAND);
     popup.exec(QPoint(at.x, at.y));
-}
-
-UINT QtPeer::trackPopupMenu(HMENU menu, HWND owner, POINT at) {
-    QWidget* window = topWidget(model_.topLevelOf(owner) ? model_.topLevelOf(owner)->handle : nullptr);
-    if (!window) return Peer::trackPopupMenu(menu, owner, at);
-    QMenu popup(window);
-    fillMenu(&popup, menu, owner, 0);
-    QAction* chosen = popup.exec(QPoint(at.x, at.y));
-    return chosen ? chosen->data().toUInt() : 0;
 }
 
 }  // namespace zarvo::standin::qt

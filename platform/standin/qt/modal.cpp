@@ -1,8 +1,7 @@
-// The Qt view's modal boxes: message boxes and the file-open dialog, drawn by Qt over their owner.
+// The Qt view's file-open dialog, drawn by Qt over its owner.
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QRegularExpression>
 
 #include <unistd.h>
@@ -36,14 +35,6 @@ QString nameFilter(const std::string& description, const std::string& patterns) 
 }
 
 }  // namespace
-
-bool QtPeer::messageBox(HWND owner, const std::string& text, const std::string& title, UINT flags) {
-    QMessageBox::Icon icon = (flags & MB_ICONMASK) == MB_ICONEXCLAMATION ? QMessageBox::Warning : QMessageBox::NoIcon;
-    QMessageBox box(icon, fromModel(title), plainText(text, false), QMessageBox::Ok, topWidget(owner));
-    box.setEscapeButton(QMessageBox::Ok);
-    box.exec();
-    return true;
-}
 
 std::optional<std::string> QtPeer::openFileDialog(const FileDialogRequest& request) {
     QFileDialog dialog(topWidget(request.owner), request.title.empty() ? QStringLiteral("Open") : fromModel(request.title));

@@ -1,20 +1,31 @@
-// The Qt view of static controls: word-wrapping labels, and the etched frame the Large layout draws around its fields.
+// The Qt view of static controls: word-wrapping labels, the etched frame the Large layout draws around its fields,
+// and a message box's icon.
 #include <QFrame>
 #include <QLabel>
+#include <QStyle>
 
 #include "peer.h"
 
 namespace zarvo::standin::qt {
 
-QWidget* QtPeer::buildStatic(const Window& control, QWidget* client) {
+QWidget* QtPeer::buildStatic(const Window& control, QWidget* parent) {
     UINT type = control.style & SS_TYPEMASK;
     if (type == SS_ETCHEDFRAME) {
-        auto* frame = new QFrame(client);
+        auto* frame = new QFrame(parent);
         frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
         frame->setLineWidth(1);
         return frame;
     }
-    auto* label = new QLabel(client);
+    auto* label = new QLabel(parent);
+    if (type == SS_ICON) {
+        // Named as Windows names its system icons: IDI_HAND, IDI_QUESTION, IDI_EXCLAMATION, IDI_ASTERISK.
+        static const QHash<QString, QStyle::StandardPixmap> kIcons = {{"#32513", QStyle::SP_MessageBoxCritical}, {"#32514", QStyle::SP_MessageBoxQuestion},
+                                                                     {"#32515", QStyle::SP_MessageBoxWarning}, {"#32516", QStyle::SP_MessageBoxInformation}};
+        if (auto found = kIcons.constFind(fromModel(control.text)); found != kIcons.constEnd()) {
+            label->setPixmap(label->style()->standardIcon(*found).pixmap(label->style()->pixelMetric(QStyle::PM_MessageBoxIconSize)));
+        }
+        return label;
+    }
     label->setTextFormat(Qt::PlainText);
     label->setAlignment((type == SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     label->setWordWrap(type == SS_LEFT || type == SS_CENTER);
@@ -22,7 +33,8 @@ QWidget* QtPeer::buildStatic(const Window& control, QWidget* client) {
 }
 
 void QtPeer::applyStaticText(const Window& control, QWidget* widget) {
-    if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(plainText(control.text, !(control.style & SS_NOPREFIX)));
+    auto* label = qobject_cast<QLabel*>(widget);
+    if (label && (control.style & SS_TYPEMASK) != SS_ICON) label->setText(plainText(control.text, !(control.style & SS_NOPREFIX)));
 }
 
 }  // namespace zarvo::standin::qt

@@ -1,12 +1,18 @@
-// The Qt view's top-level windows: a widget for each dialog with its client area and menu bar, mirrored from the model
-// as it changes, and what the desktop tells the model about screens, frames and fonts.
+// The Qt view's top-level windows: a widget for each dialog with its client area and menu bar, one shared by the
+// main windows, mirrored from the model as it changes; and what the desktop tells the model about screens, frames
+// and fonts.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
-#include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
+#include <functional>
 
 #include "icon.h"
 #include "peer.h"
@@ -15,31 +21,46 @@ namespace zarvo::standin::qt {
 
 namespace {
 
-// The top-level widget of a dialog. Its close button is the user's request, which goes to the model;
-// the window goes when the model destroys it.
-class DialogWindow : public QWidget {
-public:
-    DialogWindow(HWND handle, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), handle_(handle) {}
+// Where the window system places windows itself and tells no one where (Wayland), the model's own idea of the place
+// is the one there is.
+bool placesItself() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        event->ignore();
-        model().postInput(InputEvent{WM_SYSCOMMAND, handle_, SC_CLOSE});
+QRect rectOf(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+// Controls as they read, top to bottom and left to right: a control starting above the middle of the first one of
+// a line is in that line.
+void sortInReadingOrder(std::vector<const Window*>& controls) {
+    std::stable_sort(controls.begin(), controls.end(), [](const Window* a, const Window* b) { return a->rect.top < b->rect.top; });
+    std::vector<std::pair<int, const Window*>> lines;
+    int line = 0, middle = 0;
+    for (const Window* c : controls) {
+        if (lines.empty() || c->rect.top >= middle) {
+            middle = (c->rect.top + c->rect.bottom) / 2;
+            ++line;
+        }
+        lines.emplace_back(line, c);
     }
-
-private:
-    HWND handle_;
-};
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second->rect.left < b.second->rect.left;
+    });
+    for (std::size_t i = 0; i < lines.size(); ++i) controls[i] = lines[i].second;
+}
 
 }  // namespace
 
-// The font a template's FONT statement stands for: the old Windows dialog faces become the desktop's UI font.
+void DialogWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (handle) model().postInput(InputEvent{WM_SYSCOMMAND, handle, SC_CLOSE});
+}
+
 QFont dialogFont(const std::string& face, int points) {
     static const char* const kWindowsFaces[] = {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif", "Tahoma", "Segoe UI"};
     bool windowsFace = face.empty();
     for (const char* known : kWindowsFaces) windowsFace = windowsFace || fromModel(face).compare(known, Qt::CaseInsensitive) == 0;
-    QFont font = windowsFace ? QApplication::font() : QFont(fromModel(face));
-    if (points > 0) font.setPointSize(points);
+    if (!windowsFace) return QFont(fromModel(face), points > 0 ? points : 8);
+    // The system's dialog size, for which templates write 8 points: the desktop's.
+    QFont font = QApplication::font();
+    if (points > 0 && points != 8 && font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * points / 8.0);
     return font;
 }
 
@@ -61,18 +82,14 @@ const Window* QtPeer::windowOf(const QObject* widget) const {
     return found == handles_.constEnd() ? nullptr : model_.find(*found);
 }
 
-bool QtPeer::ownsWidget(const QWidget* widget) const {
-    for (const TopLevel& top : tops_) {
-        if (top.window && widget->window() == top.window) return true;
-    }
-    return false;
-}
-
-void QtPeer::postClick(HWND button) { model_.postInput(InputEvent{BM_CLICK, button}); }
-
 QWidget* QtPeer::topWidget(HWND window) const {
     auto found = tops_.constFind(window);
     return found == tops_.constEnd() ? nullptr : found->window.data();
+}
+
+bool QtPeer::showsIn(HWND window) const {
+    auto found = tops_.constFind(window);
+    return found != tops_.constEnd() && found->window && found->window->handle == window;
 }
 
 int QtPeer::menuBarHeight() {
@@ -132,22 +149,25 @@ RECT QtPeer::workArea() {
     return {work.left(), work.top(), work.left() + work.width(), work.top() + work.height()};
 }
 
-bool QtPeer::windowRect(HWND window, RECT& outer, POINT& clientOrigin) {
-    auto found = tops_.constFind(window);
-    if (found == tops_.constEnd() || !found->window || !found->client || !found->shown) return false;
+// A dialog that has been on screen is where its window is (also once hidden, as it goes), and a main window in the
+// shared window where that is.
+bool QtPeer::windowRect(HWND handle, RECT& outer, POINT& clientOrigin) {
+    auto found = tops_.constFind(handle);
+    const Window* w = model_.find(handle);
+    if (placesItself() || !w || found == tops_.constEnd() || !found->window || !found->window->windowHandle()) return false;
     QRect frame = found->window->frameGeometry();
+    if (!showsIn(handle)) frame.setSize(rectOf(w->rect).size());
     outer = {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
-    QPoint origin = found->client->mapToGlobal(QPoint(0, 0));
+    POINT offset = w->dialog().clientOffset;
+    QPoint origin = showsIn(handle) ? found->client->mapToGlobal(QPoint(0, 0)) : frame.topLeft() + QPoint(offset.x, offset.y);
     clientOrigin = {origin.x(), origin.y()};
     return true;
 }
 
 void QtPeer::startMove(HWND window) {
-    QWidget* widget = widgets_.value(window);
+    QWidget* widget = topWidget(window);
     if (widget && widget->windowHandle()) widget->windowHandle()->startSystemMove();
 }
-
-void QtPeer::beep() { QApplication::beep(); }
 
 void QtPeer::closeMainWindows() {
     for (auto it = tops_.constBegin(); it != tops_.constEnd(); ++it) {
@@ -166,82 +186,137 @@ void QtPeer::changed(HWND window, Change what) {
 void QtPeer::build(HWND handle) {
     Window* w = model_.find(handle);
     if (!w || tops_.contains(handle)) return;
-    const DialogState& d = w->dialog();
-    QWidget* owner = topWidget(w->owner);
-    Qt::WindowFlags flags = (owner ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
-    if (w->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (w->style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
-    if (w->exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
-    auto* window = new DialogWindow(handle, owner, flags);
-    window->setWindowTitle(fromModel(w->text));
-    window->setFont(dialogFont(d.fontFace, d.fontPoints));
-    window->setWindowIcon(icon_);
+    DialogWindow* window = w->owner ? nullptr : mainWindow_.data();
+    if (!window) {
+        QWidget* owner = topWidget(w->owner);
+        Qt::WindowFlags flags = (owner ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
+        if (w->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (w->style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+        if (w->exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+        window = new DialogWindow(owner, flags);
+        window->setWindowIcon(icon_);
+        window->handle = handle;
+        handles_.insert(window, handle);
+        if (!w->owner) mainWindow_ = window;
+    }
     TopLevel top{window, new QWidget(window), nullptr};
-    if (d.menu) {
+    top.client->setFont(dialogFont(w->dialog().fontFace, w->dialog().fontPoints));
+    if (w->dialog().menu) {
         // A menu bar sits above the client area, as on Windows, and draws in the desktop's menu font.
         top.menuBar = new QMenuBar(window);
         top.menuBar->setNativeMenuBar(false);
         top.menuBar->setFont(QApplication::font());
     }
     tops_.insert(handle, top);
-    for (QObject* part : {static_cast<QObject*>(window), static_cast<QObject*>(top.client.data())}) handles_.insert(part, handle);
+    handles_.insert(top.client, handle);
     widgets_.insert(handle, window);
+    // Until it is shown, the main window the shared window shows stays in it.
+    top.client->setVisible(showsIn(handle));
+    if (top.menuBar) top.menuBar->setVisible(showsIn(handle));
     applyGeometry(*w);
-    for (HWND child : w->children) {
-        const Window& c = *model_.find(child);
-        QWidget* widget = c.kind == ControlKind::Edit ? buildEdit(c, top.client) : c.kind == ControlKind::Button ? buildButton(c, top.client) : buildStatic(c, top.client);
-        widget->setGeometry(c.rect.left, c.rect.top, c.rect.right - c.rect.left, c.rect.bottom - c.rect.top);
-        widget->setVisible(c.visibleFlag());
-        widget->setEnabled(c.enabledFlag());
-        widgets_.insert(child, widget);
-        handles_.insert(widget, child);
-        applyText(c, widget);
-        applyAccessible(c, widget);
-    }
+    buildControls(*w, top.client);
     if (top.menuBar) rebuildMenuBar(handle);
+}
+
+// The controls, each in the group box it stands in (as assistive technology tells it), and the controls of each
+// parent in reading order, which is the order screen readers go by.
+void QtPeer::buildControls(const Window& dialog, QWidget* client) {
+    std::vector<const Window*> controls;
+    for (HWND child : dialog.children) controls.push_back(model_.find(child));
+    auto groupOf = [&](const Window* c) -> const Window* {
+        const Window* group = nullptr;
+        for (const Window* g : controls) {
+            if (g != c && g->groupBox() && rectOf(g->rect).contains(rectOf(c->rect))) group = g;
+        }
+        return group;
+    };
+    std::function<void(const Window*, QWidget*)> buildIn = [&](const Window* group, QWidget* parent) {
+        std::vector<const Window*> members;
+        for (const Window* c : controls) {
+            if (groupOf(c) == group) members.push_back(c);
+        }
+        sortInReadingOrder(members);
+        for (const Window* c : members) {
+            QWidget* widget = c->kind == ControlKind::Edit ? buildEdit(*c, parent) : c->kind == ControlKind::Button ? buildButton(*c, parent) : buildStatic(*c, parent);
+            widgets_.insert(c->handle, widget);
+            handles_.insert(widget, c->handle);
+            widget->setGeometry(rectOf(c->rect).translated(group ? -rectOf(group->rect).topLeft() : QPoint()));
+            widget->setVisible(c->visibleFlag());
+            widget->setEnabled(c->enabledFlag());
+            applyText(*c, widget);
+            applyAccessible(*c, widget);
+            if (c->groupBox()) buildIn(c, widget);
+        }
+    };
+    buildIn(nullptr, client);
 }
 
 void QtPeer::destroy(HWND handle) {
     if (Window* w = model_.find(handle)) {
         for (HWND child : w->children) handles_.remove(widgets_.take(child).data());
     }
+    widgets_.remove(handle);
     TopLevel top = tops_.take(handle);
-    handles_.remove(top.window.data());
     handles_.remove(top.client.data());
-    if (QPointer<QWidget> widget = widgets_.take(handle)) {
-        widget->hide();
-        widget->deleteLater();
+    for (QWidget* part : {top.client.data(), static_cast<QWidget*>(top.menuBar.data())}) {
+        if (part) part->deleteLater();
     }
+    if (!top.window || top.window->handle != handle) return;
+    // Another main window still there takes over the shared window, the newest one that is shown first.
+    top.window->handle = nullptr;
+    HWND next = nullptr;
+    for (auto it = tops_.begin(); it != tops_.end(); ++it) {
+        if (it->window == top.window && model_.find(it.key())->visibleFlag() && it.key() > next) next = it.key();  // handles count up
+    }
+    if (next) return show(next);
+    handles_.remove(top.window.data());
+    top.window->hide();
+    for (const TopLevel& other : tops_) {
+        if (other.window == top.window) return;
+    }
+    top.window->deleteLater();
+}
+
+void QtPeer::show(HWND handle) {
+    Window* w = model_.find(handle);
+    TopLevel& top = tops_[handle];
+    if (!w || !top.window) return;
+    if (!showsIn(handle)) {
+        // The main window shown last takes the place of the one before it in the same window, which stays.
+        if (auto before = tops_.find(top.window->handle); before != tops_.end()) {
+            before->client->hide();
+            if (before->menuBar) before->menuBar->hide();
+        }
+        top.window->handle = handle;
+        handles_.insert(top.window.data(), handle);
+        top.client->show();
+        if (top.menuBar) top.menuBar->show();
+    }
+    top.window->setWindowTitle(fromModel(w->text));
+    applyGeometry(*w);
+    applyTopmost(*w);
+    if (w->minimized()) top.window->showMinimized();
+    else top.window->show();
+    top.window->raise();
+    top.window->activateWindow();
+    applyFocus(handle);
 }
 
 void QtPeer::applyText(const Window& w, QWidget* widget) {
     ++applying_;
-    if (w.topLevel()) widget->setWindowTitle(fromModel(w.text));
+    if (w.topLevel() && showsIn(w.handle)) widget->setWindowTitle(fromModel(w.text));
     else if (w.kind == ControlKind::Edit) applyEditText(w, widget);
     else if (w.kind == ControlKind::Button) applyButtonText(w, widget);
-    else applyStaticText(w, widget);
+    else if (!w.topLevel()) applyStaticText(w, widget);
     --applying_;
-}
-
-void QtPeer::applyVisible(const Window& w, QWidget* widget) {
-    if (!w.topLevel() || !w.visibleFlag()) {
-        widget->setVisible(w.visibleFlag());
-        return;
-    }
-    widget->move(w.rect.left, w.rect.top);
-    if (w.minimized()) widget->showMinimized();
-    else widget->show();
-    tops_[w.handle].shown = true;
-    widget->raise();
-    widget->activateWindow();
-    applyFocus(w.handle);
 }
 
 void QtPeer::applyGeometry(const Window& w) {
     QWidget* widget = widgets_.value(w.handle);
     if (!widget) return;
     if (!w.topLevel()) {
-        widget->setGeometry(w.rect.left, w.rect.top, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top);
+        const Window* group = windowOf(widget->parentWidget());
+        widget->setGeometry(rectOf(w.rect).translated(group && !group->topLevel() ? -rectOf(group->rect).topLeft() : QPoint()));
         applyText(w, widget);  // multi-line texts wrap anew
         return;
     }
@@ -249,36 +324,44 @@ void QtPeer::applyGeometry(const Window& w) {
     SIZE client = w.dialog().client;
     int menuHeight = top.menuBar ? menuBarHeight() : 0;
     if (top.menuBar) top.menuBar->setGeometry(0, 0, client.cx, menuHeight);
-    widget->setFixedSize(client.cx, client.cy + menuHeight);
     top.client->setGeometry(0, menuHeight, client.cx, client.cy);
-    widget->move(w.rect.left, w.rect.top);
+    if (!showsIn(w.handle)) return;
+    top.window->setFixedSize(client.cx, client.cy + menuHeight);
+    top.window->move(w.rect.left, w.rect.top);
 }
 
 void QtPeer::applyFocus(HWND topHandle) {
     Window* top = model_.find(topHandle);
     auto found = tops_.find(topHandle);
-    if (!top || found == tops_.end() || !found->client || !found->window) return;
+    if (!top || found == tops_.end() || !found->client || !showsIn(topHandle)) return;
     QWidget* target = widgets_.value(top->dialog().focus);
     // The style marks the focused control only after the keyboard moved the focus, as the model says it has.
     bool shown = top->dialog().focusShown;
     bool changed = found->window->testAttribute(Qt::WA_KeyboardFocusChange) != shown;
     found->window->setAttribute(Qt::WA_KeyboardFocusChange, shown);
     ++applying_;
-    // Not a Tab reason: a line edit would select its text by itself, and the selection is the model's.
+    // Not a Tab reason: a field selects its text when the model says so (Change::SelectAll).
     (target ? target : found->client.data())->setFocus(Qt::OtherFocusReason);
     --applying_;
     if (changed && target) target->update();
 }
 
-void QtPeer::applyAccessible(const Window& w, QWidget* widget) {
+// A field's name, and its description from the control that describes it. The description of the field that has
+// the focus is brought up to date when it takes the focus, so that a screen reader hears no change while the user
+// types in it.
+void QtPeer::applyAccessible(const Window& w, QWidget* widget, bool focusing) {
     if (w.accessibleName.empty() && !w.describedBy) return;
-    widget->setAccessibleName(fromModel(w.accessibleName));
+    if (QString name = fromModel(w.accessibleName); widget->accessibleName() != name) widget->setAccessibleName(name);
     const Window* description = model_.find(w.describedBy);
-    widget->setAccessibleDescription(description ? plainText(description->text, !(description->style & SS_NOPREFIX)) : QString());
+    QString text = description ? plainText(description->text, !(description->style & SS_NOPREFIX)) : QString();
+    if (widget->accessibleDescription() != text && (focusing || !widget->hasFocus())) widget->setAccessibleDescription(text);
 }
 
-void QtPeer::applyTopmost(const Window& w, QWidget* widget) {
+void QtPeer::applyTopmost(const Window& w) {
+    QWidget* widget = topWidget(w.handle);
+    if (!widget || !showsIn(w.handle)) return;
     bool on = (w.exStyle & WS_EX_TOPMOST) != 0;
+    if (widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) return;
     // Once the native window exists, only its flag changes: the widget is not hidden and shown again.
     if (QWindow* native = widget->windowHandle()) native->setFlag(Qt::WindowStaysOnTopHint, on);
     else widget->setWindowFlag(Qt::WindowStaysOnTopHint, on);
@@ -288,6 +371,7 @@ void QtPeer::update(HWND handle, Change what) {
     Window* w = model_.find(handle);
     QWidget* widget = widgets_.value(handle);
     if (!w || !widget) return;
+    bool top = w->topLevel(), shows = showsIn(handle);
     switch (what) {
     case Change::Text:
         applyText(*w, widget);
@@ -301,22 +385,27 @@ void QtPeer::update(HWND handle, Change what) {
         break;
     case Change::Accessible: applyAccessible(*w, widget); break;
     case Change::Check: applyCheck(*w, widget); break;
-    case Change::Pushed: widget->setProperty("down", w->button().pushed); break;
+    case Change::Pushed: static_cast<QAbstractButton*>(widget)->setDown(w->button().pushed); break;
     // A disabled top-level window (the owner of a modal box) keeps its look; its input is held back.
-    case Change::Enabled: widget->setEnabled(w->topLevel() || w->enabledFlag()); break;
-    case Change::Visible: applyVisible(*w, widget); break;
+    case Change::Enabled: widget->setEnabled(top || w->enabledFlag()); break;
+    case Change::Visible:
+        if (!top) widget->setVisible(w->visibleFlag());
+        else if (w->visibleFlag()) show(handle);
+        else if (shows) widget->hide();
+        break;
     case Change::Geometry: applyGeometry(*w); break;
     case Change::Focus:
-        if (w->topLevel()) applyFocus(handle);
+        if (top) applyFocus(handle);
         break;
-    case Change::Selection: applySelection(*w, widget); break;
-    case Change::Topmost: applyTopmost(*w, widget); break;
+    case Change::SelectAll: static_cast<QLineEdit*>(widget)->selectAll(); break;
+    case Change::Topmost: applyTopmost(*w); break;
     case Change::MenuBar: rebuildMenuBar(handle); break;
     case Change::Minimized:
-        if (w->visibleFlag() && w->minimized()) widget->showMinimized();
-        else if (w->visibleFlag() && widget->isMinimized()) widget->showNormal();
+        if (shows && w->visibleFlag() && w->minimized()) widget->showMinimized();
+        else if (shows && w->visibleFlag() && widget->isMinimized()) widget->showNormal();
         break;
     case Change::Activated:
+        if (!shows) break;
         widget->raise();
         widget->activateWindow();
         applyFocus(handle);
