@@ -155,5 +155,30 @@ TEST_F(StartupTest, aMinimisedShowCommandBringsTheFilledWindowUpMinimised) {
     EXPECT_EQ(textOf(IDE_RIGHT), "000000");
 }
 
+// As the dialog manager does on Windows: the first focus is looked for once WM_INITDIALOG has checked the mode, so
+// the keys act from the checked mode button. Down moves to the next mode and selects it; Space clicks the checked one,
+// which changes nothing.
+TEST_F(StartupTest, theFirstFocusIsOnTheCheckedModeSoDownAndSpaceActFromIt) {
+    struct Case {
+        WPARAM key;
+        int focusAfter;
+        MapType modeAfter;
+    };
+    const Case cases[] = {{VK_DOWN, IDR_EXLOROM, ExLoRom}, {VK_SPACE, IDR_HIROM, HiRom}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        beginCase();
+        ConversionState state = plainState();
+        state.mapType = HiRom;
+        ASSERT_NE(openMainWindow(state), nullptr);
+        EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDR_HIROM);
+        pressKeyOnFocus(c.key);
+        EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.focusAfter);
+        EXPECT_EQ(g_state.mapType, c.modeAfter);
+        expectIndicatorsFollowState();
+        DestroyWindow(g_mainWindow);
+    }
+}
+
 }  // namespace
 }  // namespace zarvo::uitest

@@ -130,6 +130,14 @@ void pressAltKey(int controlId, WPARAM virtualKey) {
     pump();
 }
 
+void pressKeyOnFocus(WPARAM virtualKey) {
+    HWND target = GetFocus();
+    ASSERT_NE(target, nullptr) << "nothing has the focus";
+    PostMessageA(target, WM_KEYDOWN, virtualKey, 1);
+    PostMessageA(target, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
+    pump();
+}
+
 void chooseSystemMenuItem(WPARAM id) {
     PostMessageA(g_mainWindow, WM_SYSCOMMAND, id, 0);
     pump();

@@ -43,6 +43,8 @@ void sendCommand(WORD command);
 // WM_KEYDOWN (or WM_SYSKEYDOWN with the Alt flag) posted to a control given the focus, then pump().
 void pressKey(int controlId, WPARAM virtualKey);
 void pressAltKey(int controlId, WPARAM virtualKey);
+// A key pressed and released where the focus is, then pump().
+void pressKeyOnFocus(WPARAM virtualKey);
 // A system-menu choice: WM_SYSCOMMAND posted to the main window, then pump().
 void chooseSystemMenuItem(WPARAM id);
 
