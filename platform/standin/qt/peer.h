@@ -51,9 +51,11 @@ class DialogWindow : public QWidget {
 public:
     using QWidget::QWidget;
     HWND handle = nullptr;  // the dialog it shows
+    QWidget* titleBar = nullptr;  // its own, where the desktop leaves the title bar to the window (windows.cpp)
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 };
 
 class QtPeer : public QObject, public Peer {
@@ -108,6 +110,7 @@ private:
     void applyAccessible(const Window& w, QWidget* widget, bool focusing = false);
     void rememberFrame(QWidget* window);
     int menuBarHeight();
+    int titleBarHeight();
     QWidget* topWidget(HWND window) const;
     bool showsIn(HWND window) const;  // whether the dialog is the one its top-level window shows
     // edit.cpp, button.cpp, static.cpp
@@ -137,7 +140,7 @@ private:
     HWND mainShown_ = nullptr;  // the main window it shows
     QIcon icon_;
     QMargins frame_;  // the window manager's frame, as the last shown window had it
-    int menuBarHeight_ = 0;
+    int menuBarHeight_ = 0, titleBarHeight_ = -1;
     int applying_ = 0;  // the view is setting widgets from the model: their signals are no user input
     QObject* pressing_ = nullptr;  // the button the mouse holds down
     QHash<QString, BaseUnits> baseUnits_;  // by the font's key (fit.cpp)

@@ -5,10 +5,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
+#include <QMouseEvent>
 #include <QStyle>
+#include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
@@ -48,9 +52,47 @@ void sortInReadingOrder(std::vector<const Window*>& controls) {
 
 }  // namespace
 
+// Where the desktop leaves the title bar to the windows (Wayland), the window draws its own: the one Qt would draw
+// there offers Maximize, which a window of one fixed size has no use for and which Qt's window cannot follow.
+class TitleBar : public QWidget {
+public:
+    TitleBar(QWidget* window, bool minimize) : QWidget(window), title_(new QLabel(this)) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 2, 2, 2);
+        row->addWidget(title_, 1);
+        auto addButton = [&](QStyle::StandardPixmap icon, const char* name, auto action) {
+            auto* button = new QToolButton(this);
+            button->setIcon(style()->standardIcon(icon));
+            button->setAutoRaise(true);
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setAccessibleName(QString::fromLatin1(name));
+            if (window) connect(button, &QToolButton::clicked, window, action);
+            row->addWidget(button);
+        };
+        if (minimize) addButton(QStyle::SP_TitleBarMinButton, "Minimize", [window] { window->showMinimized(); });
+        addButton(QStyle::SP_TitleBarCloseButton, "Close", [window] { window->close(); });
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Button);
+    }
+    void setTitle(const QString& title) { title_->setText(title); }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && window()->windowHandle()) window()->windowHandle()->startSystemMove();
+    }
+
+private:
+    QLabel* title_;
+};
+
 void DialogWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (handle) model().postInput(InputEvent{WM_SYSCOMMAND, handle, SC_CLOSE});
+}
+
+void DialogWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowTitleChange && titleBar) static_cast<TitleBar*>(titleBar)->setTitle(windowTitle());
+    QWidget::changeEvent(event);
 }
 
 QFont dialogFont(const std::string& face, int points) {
@@ -92,6 +134,11 @@ bool QtPeer::showsIn(HWND window) const {
     return found != tops_.constEnd() && found->window && found->window->handle == window;
 }
 
+int QtPeer::titleBarHeight() {
+    if (titleBarHeight_ < 0) titleBarHeight_ = placesItself() ? TitleBar(nullptr, true).sizeHint().height() : 0;
+    return titleBarHeight_;
+}
+
 int QtPeer::menuBarHeight() {
     if (menuBarHeight_ == 0) {
         QMenuBar probe;
@@ -118,7 +165,7 @@ bool QtPeer::waitForInput() {
 }
 
 FrameSize QtPeer::frameSize(DWORD, bool menuBar) {
-    return {frame_.left(), frame_.top() + (menuBar ? menuBarHeight() : 0), frame_.right(), frame_.bottom()};
+    return {frame_.left(), frame_.top() + titleBarHeight() + (menuBar ? menuBarHeight() : 0), frame_.right(), frame_.bottom()};
 }
 
 std::optional<int> QtPeer::systemMetric(int index) {
@@ -193,7 +240,10 @@ void QtPeer::build(HWND handle) {
         if (w->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (w->style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
         if (w->exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+        // Qt takes the title bar's buttons as a wish for its own frame: a window that draws its own asks for none.
+        if (titleBarHeight() > 0) flags = (flags & (Qt::WindowType_Mask | Qt::WindowStaysOnTopHint)) | Qt::FramelessWindowHint;
         window = new DialogWindow(owner, flags);
+        if (titleBarHeight() > 0) window->titleBar = new TitleBar(window, (w->style & WS_MINIMIZEBOX) != 0);
         window->setWindowIcon(icon_);
         window->handle = handle;
         handles_.insert(window, handle);
@@ -322,11 +372,12 @@ void QtPeer::applyGeometry(const Window& w) {
     }
     TopLevel& top = tops_[w.handle];
     SIZE client = w.dialog().client;
-    int menuHeight = top.menuBar ? menuBarHeight() : 0;
-    if (top.menuBar) top.menuBar->setGeometry(0, 0, client.cx, menuHeight);
-    top.client->setGeometry(0, menuHeight, client.cx, client.cy);
+    int title = titleBarHeight(), menuHeight = top.menuBar ? menuBarHeight() : 0;
+    if (top.menuBar) top.menuBar->setGeometry(0, title, client.cx, menuHeight);
+    top.client->setGeometry(0, title + menuHeight, client.cx, client.cy);
     if (!showsIn(w.handle)) return;
-    top.window->setFixedSize(client.cx, client.cy + menuHeight);
+    if (top.window->titleBar) top.window->titleBar->setGeometry(0, 0, client.cx, title);
+    top.window->setFixedSize(client.cx, title + menuHeight + client.cy);
     top.window->move(w.rect.left, w.rect.top);
 }
 
