@@ -7,7 +7,8 @@
 # program must not hand to Qt) opens the Expanded layout; F4 gives the strip, where 808000 is typed into the SNES
 # field; F3, F1 and F2 go through the other layouts. In each layout a screenshot is kept in ARTIFACT_DIR
 # ({expanded,large,medium,small}.png), its size is checked against the template, and both fields are read back
-# through the clipboard (Tab to a field, Ctrl+C). In the Expanded layout, Tab and Shift+Tab have to leave a visible
+# through the clipboard (Tab to a field, Ctrl+C); a layout switch must refill the same window. In the Small layout the
+# X selection is pasted with the middle button. In the Expanded layout, Tab and Shift+Tab have to leave a visible
 # mark on the focused mode button (expanded-focus.png), and a screen reader's view over AT-SPI is checked
 # (atspi_check.py: roles, names, an action and a text set through it), then read back through the clipboard.
 #
@@ -16,7 +17,7 @@
 # more with Cantarell (GNOME's UI font) as the desktop font: cantarell-{expanded,large,medium,small}.png.
 #
 # With --wm openbox the same runs under Openbox, as on a desktop, and then: Top Most is the window
-# manager's "always on top"; a right-click on the window opens the system menu, whose "&Expanded Mode"
+# manager's "always on top", and it offers no Maximize; a right-click on the window opens the system menu, whose "&Expanded Mode"
 # switches the layout (system-menu.png keeps the screen with the menu open); the window is dragged by its
 # title bar and closed with the frame's close button. A second run has to open where the window was left,
 # in the layout and with the text of the first, keep that place across a layout switch, and save it
@@ -313,7 +314,12 @@ start_program -reverse -style windows -platform offscreen
 
 await_window "" "first"
 screenshot first-run
-[ -n "$wm" ] && expect_above first
+if [ -n "$wm" ]; then
+  expect_above first
+  # A window of one fixed size offers no Maximize.
+  ! x xprop -id "$window" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE ||
+    fail "the window manager offers to maximise the window: $(x xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)"
+fi
 
 press F4
 await_window "$window" "Small"
@@ -322,6 +328,15 @@ x xdotool type --delay 40 "$typed"
 screenshot small
 measure small
 check_fields Small 0
+# The X selection pasted with the middle button where the pointer is, as in every field on the desktop; what goes in
+# keeps to the field's rules (upper case, no control character).
+press Tab ctrl+a Delete
+printf 'c0\t8000' | x xclip -selection primary
+x xdotool mousemove --window "$window" 4 4 click 2
+copy_expect "left field after a middle-click paste" "C08000"
+press ctrl+a
+x xdotool type --delay 40 "$typed"
+note "the middle button pasted the X selection"
 
 press F3
 await_window "$window" "Medium"
