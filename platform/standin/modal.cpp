@@ -148,9 +148,7 @@ int Model::messageBox(HWND owner, const std::string& text, const std::string& ti
     loop.kind = ModalKind::MessageBox;
     loop.text = text;
     loop.flags = flags;
-    int result = static_cast<int>(dialogBoxWith(messageBoxTemplate(text, title, flags), ownerHandle, messageBoxProc, 0, loop));
-    messageBoxes.push_back({ownerHandle, text, title, flags, result});
-    return result;
+    return static_cast<int>(dialogBoxWith(messageBoxTemplate(text, title, flags), ownerHandle, messageBoxProc, 0, loop));
 }
 
 bool Model::openFileName(OPENFILENAMEA& ofn) {
@@ -175,7 +173,6 @@ bool Model::openFileName(OPENFILENAMEA& ofn) {
     request.flags = ofn.Flags;
 
     std::optional<std::string> chosen = withOwnerDisabled(request.owner, [&] { return peer_->openFileDialog(request); });
-    fileDialogs.push_back({request, chosen.has_value(), chosen.value_or("")});
     if (!chosen) return false;
     if (chosen->size() + 1 > ofn.nMaxFile) {
         // Too long for the buffer: its first two bytes tell how much it would need.

@@ -142,20 +142,6 @@ struct ModalLoop {
     std::optional<std::string> chosenFile;  // a test's answer to the file dialog; none cancels
 };
 
-struct MessageBoxRecord {
-    HWND owner = nullptr;
-    std::string text;
-    std::string title;
-    UINT flags = 0;
-    int result = 0;
-};
-
-struct FileDialogRecord {
-    FileDialogRequest request;
-    bool chosen = false;
-    std::string path;
-};
-
 // The model's link to what stands around it: the Qt view, or the headless defaults (windows.cpp).
 class Peer {
 public:
@@ -275,8 +261,6 @@ public:
     std::function<void(ModalLoop&)> modalHook;
     std::function<bool()> idleHook;
     std::map<int, int> metricOverrides;
-    std::vector<MessageBoxRecord> messageBoxes;
-    std::vector<FileDialogRecord> fileDialogs;
     int dryWaits = 0;  // GetMessageA found nothing to wait for
     int dryModalLoops = 0;  // a modal loop ran out of input and was closed as cancelled
 

@@ -101,8 +101,6 @@ bool pump(const std::function<void(MSG&)>& handle, WPARAM* quitCode) {
 
 void onModal(std::function<void(ModalLoop&)> hook) { model().modalHook = std::move(hook); }
 int modalLoopsRunDry() { return model().dryModalLoops; }
-const std::vector<MessageBoxRecord>& messageBoxes() { return model().messageBoxes; }
-const std::vector<FileDialogRecord>& fileDialogs() { return model().fileDialogs; }
 void onIdle(std::function<bool()> hook) { model().idleHook = std::move(hook); }
 int waitsRunDry() { return model().dryWaits; }
 

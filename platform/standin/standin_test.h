@@ -51,9 +51,6 @@ bool pump(const std::function<void(MSG&)>& handle = nullptr, WPARAM* quitCode = 
 void onModal(std::function<void(ModalLoop&)> hook);
 // Boxes closed that way since the last reset.
 int modalLoopsRunDry();
-// Message boxes and file dialogs shown since the last reset, with what they were given and gave.
-const std::vector<MessageBoxRecord>& messageBoxes();
-const std::vector<FileDialogRecord>& fileDialogs();
 // Called when GetMessageA would wait; gives true when it queued input. Without one, GetMessageA ends the
 // loop (as WM_QUIT would) once nothing is queued; waitsRunDry() counts those times.
 void onIdle(std::function<bool()> hook);

@@ -576,8 +576,6 @@ TEST_F(ModelTest, aMessageBoxShowsItsTextTitleAndIconAndEndsWithOk) {
         });
         EXPECT_EQ(MessageBoxA(owner, "Could not access ROM!", "Cannot open ROM!", MB_OK | MB_ICONEXCLAMATION), IDOK);
         EXPECT_TRUE(IsWindowEnabled(owner));
-        ASSERT_EQ(test::messageBoxes().size(), 1u);
-        EXPECT_EQ(test::messageBoxes()[0].result, IDOK);
         EXPECT_EQ(test::modalLoopsRunDry(), 0);
     }
 }
@@ -598,6 +596,7 @@ TEST_F(ModelTest, theFileDialogIsGivenTheRequestAndReturnsTheChoice) {
         {std::nullopt, 260, FALSE, "/roms/last.smc", 0, 0},
         {"/a/very/long/path/that/does/not/fit.smc", 20, FALSE, nullptr, 0, 0},
     };
+    int dialogs = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choice.value_or("cancel"));
         char path[260] = "/roms/last.smc";
@@ -612,6 +611,7 @@ TEST_F(ModelTest, theFileDialogIsGivenTheRequestAndReturnsTheChoice) {
         ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
         ofn.lpstrDefExt = "smc";
         test::onModal([&](ModalLoop& loop) {
+            ++dialogs;
             ASSERT_EQ(loop.kind, ModalKind::FileDialog);
             ASSERT_NE(loop.fileDialog, nullptr);
             const FileDialogRequest& request = *loop.fileDialog;
@@ -635,7 +635,7 @@ TEST_F(ModelTest, theFileDialogIsGivenTheRequestAndReturnsTheChoice) {
         }
         EXPECT_TRUE(IsWindowEnabled(owner));
     }
-    EXPECT_EQ(test::fileDialogs().size(), 4u);
+    EXPECT_EQ(dialogs, 4);
 }
 
 TEST_F(ModelTest, theMenuBarComesFromTheTemplateAndChecksByCommand) {
