@@ -99,17 +99,6 @@ ConversionState expectedLoad(std::string_view content) {
     return expected;
 }
 
-std::vector<std::string_view> linesOf(std::string_view content) {
-    if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
-    std::vector<std::string_view> lines;
-    for (std::size_t start = 0; start < content.size();) {
-        std::size_t end = std::min(content.find('\n', start), content.size());
-        lines.push_back(content.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // The name of a value line, as it starts ("" when it is no value line of a name).
 std::string_view nameOfLine(std::string_view line) {
     std::size_t first = line.find_first_not_of(" \t\r");
@@ -130,7 +119,7 @@ bool isWritten(std::string_view line) {
 // the end for a section that was missing).
 std::vector<std::string_view> keptLines(std::string_view content) {
     std::vector<std::string_view> kept;
-    for (std::string_view line : linesOf(content)) {
+    for (std::string_view line : valuefile::linesOf(content)) {
         if (!isWritten(line)) kept.push_back(line);
     }
     return kept;
@@ -216,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A save of what was loaded loads back, and leaves every line it does not write as it was.
     FUZZ_CHECK(saveSettings(loaded), "the loaded settings could not be saved");
-    if (readable && !linesOf(input).empty()) checkSaveKeepsTheRest(input, readAll(g_storeFile));
+    if (readable && !valuefile::linesOf(input).empty()) checkSaveKeepsTheRest(input, readAll(g_storeFile));
     checkSaveKeepsTheRest(afterLoad, readAll(g_storeFile));
     ConversionState saved;
     FUZZ_CHECK(loadFresh(saved), "the store no longer loads after a save");

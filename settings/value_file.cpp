@@ -39,16 +39,6 @@ bool validUtf8(std::string_view text) {
     return true;
 }
 
-std::vector<std::string_view> splitLines(std::string_view content) {
-    std::vector<std::string_view> lines;
-    for (std::size_t start = 0; start < content.size();) {
-        std::size_t end = std::min(content.find('\n', start), content.size());
-        lines.push_back(content.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // A line without the blanks around it and its carriage return; empty for a blank line or a comment.
 std::string_view meaningful(std::string_view line) {
     std::size_t first = line.find_first_not_of(" \t\r");
@@ -151,11 +141,6 @@ std::string formatValue(const std::string& name, const Value& value) {
     return out;
 }
 
-std::string_view withoutMark(std::string_view content) {
-    if (content.starts_with(kByteOrderMark)) content.remove_prefix(kByteOrderMark.size());
-    return content;
-}
-
 // Where the section [key] starts (its header) and ends (the next header, or the end); start is lines.size() when
 // there is none.
 template <typename Lines>
@@ -171,6 +156,17 @@ std::pair<std::size_t, std::size_t> sectionSpan(const Lines& lines, std::string_
 
 }  // namespace
 
+std::vector<std::string_view> linesOf(std::string_view content) {
+    if (content.starts_with(kByteOrderMark)) content.remove_prefix(kByteOrderMark.size());
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < content.size();) {
+        std::size_t end = std::min(content.find('\n', start), content.size());
+        lines.push_back(content.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 bool NoCase::operator()(std::string_view a, std::string_view b) const {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return lower(x) < lower(y); });
 }
@@ -180,9 +176,8 @@ std::string programKey(std::string_view vendor, std::string_view program) {
 }
 
 bool readable(std::string_view content, std::string_view programKey) {
-    content = withoutMark(content);
-    if (content.find('\0') != content.npos || !validUtf8(content)) return false;
-    for (std::string_view line : splitLines(content)) {
+    if (content.find('\0') != content.npos || !validUtf8(content)) return false;  // a byte-order mark is UTF-8 too
+    for (std::string_view line : linesOf(content)) {
         if (meaningful(line).empty()) continue;
         std::optional<std::string_view> section = sectionOf(line);
         return section && withinProgram(*section, programKey);
@@ -191,7 +186,7 @@ bool readable(std::string_view content, std::string_view programKey) {
 }
 
 Values valuesOf(std::string_view content, std::string_view key, int& badLines) {
-    std::vector<std::string_view> lines = splitLines(withoutMark(content));
+    std::vector<std::string_view> lines = linesOf(content);
     auto [start, end] = sectionSpan(lines, key);
     Values values;
     badLines = 0;
@@ -209,7 +204,7 @@ Values valuesOf(std::string_view content, std::string_view key, int& badLines) {
 std::string withValues(std::string_view content, std::string_view programKey, std::string_view key, const Writes& values) {
     bool mark = content.starts_with(kByteOrderMark);
     std::vector<std::string> lines;
-    for (std::string_view line : splitLines(withoutMark(content))) lines.emplace_back(line);
+    for (std::string_view line : linesOf(content)) lines.emplace_back(line);
     if (lines.empty()) {
         lines = {"; " + std::string(programKey) + " and its subkeys. Every value keeps its registry type and size.", "", "[" + std::string(programKey) + "]"};
     }

@@ -33,6 +33,9 @@ using Values = std::map<std::string, Value, NoCase>;
 // Values to set, in the order they were written.
 using Writes = std::vector<std::pair<std::string, Value>>;
 
+// The lines of content, without their line feeds and without a byte-order mark in front.
+std::vector<std::string_view> linesOf(std::string_view content);
+
 // "HKEY_CURRENT_USER\Software\<vendor>\<program>", whose section and those of the keys below it the file holds.
 std::string programKey(std::string_view vendor, std::string_view program);
 

@@ -13,6 +13,7 @@
 
 #include "core/conversion.h"
 #include "settings/settings_store.h"
+#include "tests/settings/same_settings.h"
 
 namespace zarvo {
 namespace {
@@ -48,13 +49,6 @@ ConversionState settingsB() {
     s.windowY = 150;
     std::strcpy(s.lastConversionText, "$80:8000");
     return s;
-}
-
-bool sameSettings(const ConversionState& a, const ConversionState& b) {
-    return a.mapType == b.mapType && a.layoutMode == b.layoutMode && a.copierHeader == b.copierHeader &&
-           a.topMost == b.topMost && a.formatResults == b.formatResults && a.pcOnLeft == b.pcOnLeft &&
-           a.lastEditedPc == b.lastEditedPc && a.windowX == b.windowX && a.windowY == b.windowY &&
-           std::strcmp(a.lastConversionText, b.lastConversionText) == 0;
 }
 
 std::string describe(const ConversionState& s) {

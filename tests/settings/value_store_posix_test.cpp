@@ -22,6 +22,7 @@
 #include "core/conversion.h"
 #include "settings/settings_store.h"
 #include "settings/value_store.h"
+#include "tests/settings/same_settings.h"
 
 namespace zarvo::valuestore {
 namespace {
@@ -604,11 +605,6 @@ TEST_F(PosixStoreTest, theStoreFollowsTheBaseDirectoryRules) {
 }
 
 // ---- The program's settings on this store ----
-
-bool sameSettings(const ConversionState& a, const ConversionState& b) {
-    return a.mapType == b.mapType && a.layoutMode == b.layoutMode && a.copierHeader == b.copierHeader && a.windowX == b.windowX &&
-           a.windowY == b.windowY && std::strcmp(a.lastConversionText, b.lastConversionText) == 0;
-}
 
 // The program loads and saves as it always does; what the store can do decides what is kept.
 TEST_F(PosixStoreTest, theProgramsSettingsSurviveARunAndLoadWhateverStateTheStoreIsIn) {
