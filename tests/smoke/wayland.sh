@@ -45,7 +45,7 @@ stop() {
 cleanup() {
   local status=$?
   trap - EXIT INT TERM HUP
-  exec 5>&- 2>/dev/null || true
+  exec 5>&-
   stop "$app_pid"
   stop "$weston_pid"
   if [ $status -ne 0 ]; then
