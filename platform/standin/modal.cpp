@@ -1,11 +1,10 @@
 // The model's modal loops: dialog boxes such as the About box, message boxes and the file-open dialog, each with its
 // owner disabled while it runs.
 #include <strings.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "model.h"
 
@@ -236,12 +235,9 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
 }
 
 DWORD WINAPI GetCurrentDirectoryA(DWORD bufferSize, LPSTR buffer) {
-    std::string directory(256, '\0');
-    while (!getcwd(directory.data(), directory.size())) {
-        if (errno != ERANGE) return 0;
-        directory.resize(directory.size() * 2);
-    }
-    directory.resize(std::strlen(directory.c_str()));
+    std::error_code error;
+    std::string directory = std::filesystem::current_path(error).string();
+    if (error) return 0;
     // Too small a buffer learns the size it needs, NUL included.
     if (!buffer || bufferSize < directory.size() + 1) return static_cast<DWORD>(directory.size() + 1);
     std::memcpy(buffer, directory.c_str(), directory.size() + 1);
