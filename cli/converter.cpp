@@ -2,7 +2,10 @@
 #include "cli/converter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cli/text.h"
@@ -32,13 +35,19 @@ std::string_view lineBefore(const char* text, const char* newline) {
 
 }  // namespace
 
+namespace {
+
+std::atomic<int> stopReason{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler sets the stop request");
+
+}  // namespace
+
+void requestStop(int reason) noexcept { stopReason.store(reason, std::memory_order_relaxed); }
+
+int stopRequested() noexcept { return stopReason.load(std::memory_order_relaxed); }
+
 Output::Output(ByteSink& sink, std::size_t size)
     : sink_(sink), size_(std::max(size, kMinSize)), buffer_(new char[size_]) {}
-
-char* Output::reserve(std::size_t n) {
-    if (size_ - used_ < n) flush();
-    return buffer_.get() + used_;
-}
 
 void Output::put(std::string_view text) {
     while (!text.empty()) {
@@ -50,9 +59,49 @@ void Output::put(std::string_view text) {
     }
 }
 
-void Output::flush() {
-    writeAll(buffer_.get(), used_);
-    used_ = 0;
+bool Output::dropRecord() {
+    if (inRecord_) {
+        if (recordCut_) return false;
+        used_ = reserved_ = recordStart_;
+        inRecord_ = false;
+    }
+    return true;
+}
+
+void Output::flush() { passOn(inRecord_ ? recordStart_ : used_); }
+
+// The whole records go out first; an open record that still leaves too little room goes out
+// as far as it is.
+void Output::makeRoom(std::size_t n) {
+    if (n > size_) {
+        std::fprintf(stderr, "output buffer: %zu bytes reserved at once in a buffer of %zu\n", n, size_);
+        std::abort();
+    }
+    flush();
+    if (n > size_ - used_) {
+        recordCut_ = true;
+        passOn(used_);
+    }
+}
+
+// Writes out (or has the sink keep) the first n bytes, the rest moved to the buffer's start.
+void Output::passOn(std::size_t n) {
+    if (n == 0) return;
+    if (!failed_ && sink_.keep(buffer_, n, used_)) {
+        used_ -= n;
+    } else {
+        writeAll(buffer_.get(), n);
+        used_ -= n;
+        std::memmove(buffer_.get(), buffer_.get() + n, used_);
+    }
+    reserved_ = used_;
+    recordStart_ = recordStart_ > n ? recordStart_ - n : 0;
+}
+
+void Output::overrun(std::size_t used) const {
+    std::fprintf(stderr, "output buffer overrun: %zu bytes written where %zu were reserved (buffer of %zu)\n", used,
+                 reserved_, size_);
+    std::abort();
 }
 
 void Output::writeThrough(std::string_view bytes) {
@@ -169,6 +218,7 @@ Converter::Converter(Output& out, const ConverterSettings& settings)
       aliasMap_(settings.aliases ? makeAliasMap(map_) : AliasMap{}) {}
 
 void Converter::begin() {
+    out_.beginRecord();
     if (json_) out_.commit(copyLiteral(out_.reserve(16), "{\"input\":\""));
 }
 
@@ -223,39 +273,47 @@ char* putJsonResult(char* p, const MappingOutcome& o, std::uint32_t opposite, bo
         // The aliases go before the line's end, "}\n" or "\n".
         out_.commit(p - (json_ ? 2 : 1));
         putAliases(value);
-        p = out_.reserve(4);
+        p = out_.reserve(2);
         p = json_ ? copyLiteral(p, "}\n") : copyLiteral(p, "\n");
     }
     out_.commit(p);
+    out_.endRecord();
 }
 
 [[gnu::noinline]] MappingOutcome Converter::mapOnBoard(std::uint32_t value) const {
     return direction_ == Direction::SnesToPc ? mapSnesToPc(value, map_) : mapPcToSnes(value, map_);
 }
 
-// A fourth field of addresses separated by spaces, or the JSON key "aliases" with a list; a
-// few addresses at a time, as the longest list is larger than the smallest output buffer.
 [[gnu::noinline]] void Converter::putAliases(std::uint32_t value) {
     if (direction_ == Direction::SnesToPc)
         snesAliases(aliasMap_, value, aliasList_);
     else
         pcAliases(aliasMap_, value, aliasList_);
+    putAliasList(out_, aliasList_, json_);
+}
+
+// A few addresses at a time, as the longest list is larger than the smallest output buffer.
+// Each reservation holds what is written into it: the key and "[" with room for the "]" of an
+// empty list, then each group of addresses with the "]" after the last.
+void putAliasList(Output& out, const AliasList& list, bool json) {
     constexpr std::size_t kPerReserve = 32;
-    constexpr std::size_t kAddressText = 11;  // "$BB:AAAA" quoted, and a comma
-    char* p = out_.reserve(16);
-    p = json_ ? copyLiteral(p, ",\"aliases\":[") : copyLiteral(p, "\t");
-    for (std::size_t i = 0; i < aliasList_.count; ++i) {
+    constexpr std::size_t kAddressText = 11;  // a comma, then "$BB:AAAA" quoted
+    constexpr std::size_t kHead = sizeof ",\"aliases\":[]" - 1;
+    char* p = out.reserve(kHead);
+    p = json ? copyLiteral(p, ",\"aliases\":[") : copyLiteral(p, "\t");
+    for (std::size_t i = 0; i < list.count; ++i) {
         if (i % kPerReserve == 0) {
-            out_.commit(p);
-            p = out_.reserve(kPerReserve * kAddressText);
+            out.commit(p);
+            const std::size_t group = std::min(kPerReserve, list.count - i);
+            p = out.reserve(group * kAddressText + 1);
         }
-        if (i > 0) *p++ = json_ ? ',' : ' ';
-        if (json_) *p++ = '"';
-        p = putFieldValue(p, aliasList_.address[i], true);
-        if (json_) *p++ = '"';
+        if (i > 0) *p++ = json ? ',' : ' ';
+        if (json) *p++ = '"';
+        p = putFieldValue(p, list.address[i], true);
+        if (json) *p++ = '"';
     }
-    if (json_) *p++ = ']';
-    out_.commit(p);
+    if (json) *p++ = ']';
+    out.commit(p);
 }
 
 void Converter::convertText(std::string_view text) {
@@ -279,7 +337,8 @@ const char* findLineEnd(const char* text, const char* end) {
 }  // namespace
 
 const char* convertWholeLines(Converter& converter, const char* text, const char* end) {
-    while (text < end) {
+    const Output& out = converter.output();
+    while (text < end && !stopRequested() && !out.failed()) {
         const char* newline = findLineEnd(text, end);
         if (!newline) break;
         converter.convertText(lineBefore(text, newline));
@@ -291,7 +350,7 @@ const char* convertWholeLines(Converter& converter, const char* text, const char
 void convertBlock(Converter& converter, std::string_view block) {
     const char* const end = block.data() + block.size();
     const char* rest = convertWholeLines(converter, block.data(), end);
-    if (rest < end) converter.convertText(std::string_view(rest, static_cast<std::size_t>(end - rest)));
+    if (rest < end && !stopRequested() && !converter.output().failed()) converter.convertText(std::string_view(rest, static_cast<std::size_t>(end - rest)));
 }
 
 namespace {
@@ -309,6 +368,8 @@ public:
     int run();
 
 private:
+    bool stopsHere();
+    int readFailed();
     void convertBuffered();
     void passOnLongLinePart();
     void finishLine(std::string_view text);
@@ -332,16 +393,15 @@ int LineReader::run() {
     bool mayWait = false;
     for (;;) {
         convertBuffered();
+        if (stopsHere()) return 0;
         if (end_ == size_) passOnLongLinePart();
         if (mayWait) out.flush();
         if (out.failed()) return 0;
 
         const long n = input_.read(buffer_ + end_, size_ - end_);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno != 0 ? errno : EIO;
-        }
         if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return readFailed();
         // After a short read the next one may wait, for a person typing or a program writing.
         mayWait = static_cast<std::size_t>(n) < size_ - end_;
         end_ += static_cast<std::size_t>(n);
@@ -349,6 +409,24 @@ int LineReader::run() {
     // The last line may lack its line end.
     if (end_ > 0 || inLongLine_) finishLine(std::string_view(buffer_, end_));
     return 0;
+}
+
+// A stop ends the run between lines: a long line in progress is dropped, unless part of its
+// result is out already; then it is converted to its end first.
+bool LineReader::stopsHere() {
+    if (!stopRequested()) return false;
+    if (inLongLine_ && !converter_.output().dropRecord()) return false;
+    inLongLine_ = false;
+    return true;
+}
+
+// The lines read whole are converted; a long line in progress is dropped, or when part of
+// its result is out already, finished with what was read, so that the output ends with a
+// whole line either way.
+int LineReader::readFailed() {
+    const int error = errno != 0 ? errno : EIO;
+    if (inLongLine_ && !converter_.output().dropRecord()) finishLine(std::string_view(buffer_, end_));
+    return error;
 }
 
 void LineReader::convertBuffered() {

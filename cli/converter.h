@@ -17,6 +17,10 @@ namespace zarvo::cli {
 class ByteSink {
 public:
     virtual long write(const char* bytes, std::size_t n) = 0;
+    // A sink that keeps whole buffers instead of writing their bytes: takes buffer with its
+    // first n bytes, and puts in its place a fresh buffer of the same size that starts with
+    // the bytes from n to used. False when it does not (then the bytes are written).
+    virtual bool keep(std::unique_ptr<char[]>& /*buffer*/, std::size_t /*n*/, std::size_t /*used*/) { return false; }
 
 protected:
     ~ByteSink() = default;
@@ -30,8 +34,17 @@ protected:
     ~ByteSource() = default;
 };
 
-// Output through one large buffer. After a failed write nothing more is written; failed()
-// and error() tell why.
+// Asks every conversion in the process to end at the next line: a signal handler may call it
+// (it stores to a lock-free atomic, nothing more). The reason is the signal's number, or any
+// other non-zero value; 0 withdraws the request.
+void requestStop(int reason) noexcept;
+// The reason asked for, or 0 when the conversions go on.
+int stopRequested() noexcept;
+
+// Output through one large buffer, one record (a result line) after another. What is written
+// out ends with the last whole record, so that a reader never sees half a line; only a record
+// longer than the whole buffer goes out in parts. After a failed write nothing more is
+// written; failed() and error() tell why.
 class Output {
 public:
     static constexpr std::size_t kDefaultSize = 1 << 20;
@@ -41,14 +54,35 @@ public:
     explicit Output(ByteSink& sink, std::size_t size = kDefaultSize);
 
     std::size_t size() const { return size_; }
-    // Room for n more bytes (n at most size()) at the returned pointer; commit what was used.
-    char* reserve(std::size_t n);
-    void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+    // Room for n more bytes (n at most size()) at the returned pointer; commit what was used of
+    // it. A commit beyond what was reserved ends the process with a message.
+    char* reserve(std::size_t n) {
+        if (n > size_ - used_) makeRoom(n);
+        reserved_ = used_ + n;
+        return buffer_.get() + used_;
+    }
+    void commit(char* end) {
+        const auto used = static_cast<std::size_t>(end - buffer_.get());
+        if (used > reserved_) overrun(used);
+        used_ = used;
+    }
     void put(std::string_view text);
+
+    void beginRecord() {
+        recordStart_ = used_;
+        inRecord_ = true;
+        recordCut_ = false;
+    }
+    void endRecord() { inRecord_ = false; }
+    // Forgets the record being written. False when part of it is out already, so that it must
+    // be finished instead; true when no record is open.
+    bool dropRecord();
+
+    // Writes out every whole record.
     void flush();
     // What is buffered and not yet written, and forgetting it unwritten.
     std::string_view pending() const { return {buffer_.get(), used_}; }
-    void discard() { used_ = 0; }
+    void discard() { used_ = reserved_ = recordStart_ = 0; }
     // Flushes, then writes bytes straight to the sink without copying them.
     void writeThrough(std::string_view bytes);
 
@@ -56,12 +90,20 @@ public:
     int error() const { return error_; }
 
 private:
+    void makeRoom(std::size_t n);
+    void passOn(std::size_t n);
+    [[noreturn]] void overrun(std::size_t used) const;
     void writeAll(const char* bytes, std::size_t n);
 
     ByteSink& sink_;
     std::size_t size_;
     std::unique_ptr<char[]> buffer_;
+    // Always used_ <= reserved_ <= size_, so that the room left never wraps.
     std::size_t used_ = 0;
+    std::size_t reserved_ = 0;
+    std::size_t recordStart_ = 0;
+    bool inRecord_ = false;
+    bool recordCut_ = false;  // part of the open record is out
     bool failed_ = false;
     int error_ = 0;
 };
@@ -70,6 +112,10 @@ private:
 // every control character becomes an escape. Returns the bytes used: unless final, a sequence
 // cut off at the end is left for the next call.
 std::size_t putJsonEscaped(Output& out, std::string_view bytes, bool final);
+
+// The aliases as a record's last part before its line end: a fourth field of addresses
+// separated by spaces, or the JSON key "aliases" with a list.
+void putAliasList(Output& out, const AliasList& list, bool json);
 
 // How every text is converted: the mode and options, which side the texts are, the output form.
 struct ConverterSettings {
@@ -119,7 +165,8 @@ private:
 };
 
 // Converts every line that ends in [text, end) and gives where the first unended line starts;
-// a line end is "\n" or "\r\n".
+// a line end is "\n" or "\r\n". Stops early, before a line, when a stop is requested or the
+// output failed, and gives where that line starts.
 const char* convertWholeLines(Converter& converter, const char* text, const char* end);
 
 // Converts the bytes of a text that holds only whole lines, the last of which may lack its end.
@@ -135,7 +182,11 @@ inline constexpr std::size_t kMinLineBufferSize = 32;
 // first characters are kept for the conversion. What is converted is written out before each
 // read that may wait for more input (one that follows a short read), so that a person or a
 // program at the other end of a pipe gets each answer at once. Reading stops at the first
-// failed write (the converter's output then tells why). Returns 0, or the errno of a failed read.
+// failed write (the converter's output then tells why), and at a line boundary once a stop is
+// requested: a long line in progress is dropped, or converted to its end when part of its
+// result is out already. After a failed read the lines read whole are converted and a long
+// line in progress is dropped or finished with what was read, so the output always ends with
+// a whole line. Returns 0, or the errno of a failed read.
 int convertLines(Converter& converter, ByteSource& input, std::size_t bufferSize = kLineBufferSize);
 
 }  // namespace zarvo::cli
