@@ -1,8 +1,4 @@
 // zarvo-address-cli: converts field texts from the command line or standard input, for scripts.
-#include <sched.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -12,11 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "cli/converter.h"
 #include "cli/parallel.h"
+#include "cli/process.h"
 #include "cli/text.h"
 #include "core/conversion.h"
 #include "rom/detect.h"
@@ -89,16 +85,6 @@ constexpr const char* kUsageText =
     "\n"
     "Exit status: 0 on success, 1 when a ROM image cannot be read or recognised or the\n"
     "output cannot be written, 2 on a usage error.\n";
-
-// The process's own standard streams.
-class StandardOutput final : public ByteSink {
-public:
-    long write(const char* bytes, std::size_t n) override { return ::write(STDOUT_FILENO, bytes, n); }
-};
-class StandardInput final : public ByteSource {
-public:
-    long read(char* buffer, std::size_t n) override { return ::read(STDIN_FILENO, buffer, n); }
-};
 
 // "zarvo-address-cli: PATH: TEXT", with what the path holds made safe for a terminal.
 void reportFileProblem(const char* path, const std::string& text) {
@@ -232,8 +218,10 @@ __attribute__((format(printf, 1, 2))) int usageError(const char* format, ...) {
     return kExitUsage;
 }
 
+// A run that a signal stopped ends as the signal would have ended it, once the whole lines are out.
 int finishOutput(Output& out, int status) {
     out.flush();
+    if (const int signal = stopRequested()) endAsSignal(signal);
     if (out.failed()) {
         std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram, std::strerror(out.error()));
         return kExitFailure;
@@ -246,15 +234,6 @@ int putAndFinish(std::string_view text) {
     Output out(stdoutSink);
     out.put(text);
     return finishOutput(out, 0);
-}
-
-// The processors this process may run on, as the scheduler allows it.
-std::size_t usableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<std::size_t>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 struct Arguments {
@@ -406,20 +385,13 @@ int parseArguments(int argc, char** argv, Arguments& args) {
     return -1;
 }
 
-// A regular file with enough left in it to be worth the threads.
-bool isLargeFile(int fd) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const off_t at = lseek(fd, 0, SEEK_CUR);
-    return at >= 0 && st.st_size - at >= static_cast<off_t>(kParallelThreshold);
-}
-
 int convertStandardInput(Output& out, const Arguments& args) {
     StandardInput stdinSource;
     ParallelLimits limits;
     limits.jobs = args.jobs.value_or(usableProcessors());
     int readError;
-    if (limits.jobs > 1 && isLargeFile(STDIN_FILENO)) {
+    // A regular file with enough left in it to be worth the threads.
+    if (limits.jobs > 1 && standardInputIsLargeFile(kParallelThreshold)) {
         readError = convertLinesInParallel(args.settings, stdinSource, out, limits);
     } else {
         Converter converter(out, args.settings);
@@ -439,12 +411,13 @@ int main(int argc, char** argv) {
     StandardOutput stdoutSink;
     Output out(stdoutSink);
     if (args.detectPath) return finishOutput(out, runDetect(out, args.detectPath, args.settings.json));
+    catchStopSignals();
     if (args.texts.empty()) return convertStandardInput(out, args);
 
     Converter converter(out, args.settings);
     for (const char* text : args.texts) {
         converter.convertText(text);
-        if (out.failed()) break;
+        if (out.failed() || stopRequested()) break;
     }
     return finishOutput(out, 0);
 }
