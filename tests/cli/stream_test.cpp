@@ -2,6 +2,7 @@
 // failed writes and reads, and answers written before a read that may wait.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -88,10 +89,14 @@ TEST(parallelConversion, givesByteForByteWhatOneThreadGives) {
                 const ConverterSettings settings = settingsFor(json, fromPc, variant == 2);
                 const Outcome expected = sequential(settings, StringSource(input));
                 // Block sizes that put every line end, "\r\n" pair and UTF-8 sequence across a
-                // block boundary somewhere; a small output buffer that blocks outgrow.
+                // block boundary somewhere; a small output buffer that blocks outgrow, with no
+                // further buffers (each block hands its full ones to the writer in its turn), a
+                // few (blocks wait for them) or plenty; blocks sized for a little output or not.
                 for (std::size_t blockSize = 32; blockSize <= 96; blockSize += 7)
                     for (std::size_t jobs : {2, 3, 8}) {
-                        const ParallelLimits limits{jobs, blockSize, Output::kMinSize};
+                        const std::size_t spares = jobs == 2 ? 0 : jobs == 3 ? 2 : 192;
+                        const std::size_t blockOutput = jobs == 8 ? 2048 : 1 << 20;
+                        const ParallelLimits limits{jobs, blockSize, Output::kMinSize, spares, blockOutput};
                         const Outcome got = parallel(settings, StringSource(input, 1 + blockSize / 3), limits);
                         ASSERT_EQ(got.readResult, 0);
                         ASSERT_EQ(got.out, expected.out)
@@ -160,6 +165,191 @@ TEST(lineByLineInput, eachAnswerIsWrittenBeforeTheNextLineIsAwaited) {
     ASSERT_EQ(input.seen.size(), 2u);
     EXPECT_EQ(input.seen[0], "000000\tSNES LoROM $80:8000\tPC File Address $00:0000\n");
     EXPECT_EQ(input.seen[1], input.seen[0] + "000C13\tSNES RAM $7E:0000\tZSNES ZST $00:0C13\n");
+}
+
+// Gives the bytes in reads of readSize; read number stopAt asks for a stop and is cut short by
+// it, as a signal that comes while the converter waits for input.
+class StoppingSource final : public ByteSource {
+public:
+    StoppingSource(std::string_view bytes, std::size_t readSize, std::size_t stopAt)
+        : rest_(bytes), readSize_(readSize), stopAt_(stopAt) {}
+    long read(char* buffer, std::size_t n) override {
+        if (++reads_ == stopAt_) {
+            requestStop(SIGINT);
+            errno = EINTR;
+            return -1;
+        }
+        const std::size_t count = std::min({n, rest_.size(), readSize_});
+        std::memcpy(buffer, rest_.data(), count);
+        rest_.remove_prefix(count);
+        return static_cast<long>(count);
+    }
+    std::size_t left() const { return rest_.size(); }
+
+private:
+    std::string_view rest_;
+    std::size_t readSize_, stopAt_, reads_ = 0;
+};
+
+// Keeps what is written; write number stopAt asks for a stop and is cut short by it.
+class StoppingSink final : public ByteSink {
+public:
+    explicit StoppingSink(std::size_t stopAt) : stopAt_(stopAt) {}
+    long write(const char* bytes, std::size_t n) override {
+        if (++writes_ == stopAt_) {
+            requestStop(SIGTERM);
+            errno = EINTR;
+            return -1;
+        }
+        written.append(bytes, n);
+        return static_cast<long>(n);
+    }
+    std::string written;
+
+private:
+    std::size_t stopAt_, writes_ = 0;
+};
+
+// What a run gives when a stop is asked for at read or write number stopAt.
+template <typename Source, typename Sink>
+std::string stoppedRun(const ConverterSettings& settings, Source& source, Sink& sink, const ParallelLimits* limits) {
+    Output out(sink, 2048);
+    int result;
+    if (limits) {
+        result = convertLinesInParallel(settings, source, out, *limits);
+    } else {
+        Converter converter(out, settings);
+        result = convertLines(converter, source, 512);
+    }
+    out.flush();
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(stopRequested(), 0);
+    requestStop(0);
+    return sink.written;
+}
+
+TEST(stopRequest, endsTheRunAfterAWholeLineOnOneThreadAndOnMany) {
+    const std::string input = mixedLines(4000) + std::string(3000, 'z') + "\n" + mixedLines(4000);
+    const ParallelLimits limits{3, 256, 1024, 2, 4096};
+    for (const ParallelLimits* parallelLimits : {static_cast<const ParallelLimits*>(nullptr), &limits})
+        for (int variant = 0; variant < 3; ++variant) {
+            const ConverterSettings settings = settingsFor(variant > 0, false, variant == 2);
+            const std::string whole = sequential(settings, StringSource(input)).out;
+            for (std::size_t stopAt : {1, 2, 7, 40, 90}) {
+                // While input is awaited, and while output is written.
+                StoppingSource source(input, 200, stopAt);
+                StringSink sink;
+                const std::string atRead = stoppedRun(settings, source, sink, parallelLimits);
+                StringSource plainSource(input, 200);
+                StoppingSink stoppingSink(stopAt);
+                const std::string atWrite = stoppedRun(settings, plainSource, stoppingSink, parallelLimits);
+                for (const std::string& out : {atRead, atWrite}) {
+                    EXPECT_TRUE(out.empty() || out.back() == '\n') << stopAt;
+                    EXPECT_LT(out.size(), whole.size()) << stopAt;
+                    EXPECT_EQ(whole.compare(0, out.size(), out), 0) << "stop at " << stopAt << ", variant " << variant;
+                }
+                EXPECT_GT(source.left(), 0u);
+            }
+        }
+}
+
+// The first n lines of text.
+std::string firstLines(const std::string& text, std::size_t n) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < n; ++i) end = text.find('\n', end) + 1;
+    return text.substr(0, end);
+}
+
+TEST(stopRequest, dropsALongLineInProgressUnlessPartOfItsResultIsOut) {
+    // The stop comes while the long line is read: plain, nothing of it is out and it is
+    // dropped; in JSON its input has outgrown the output buffer and it is finished.
+    const std::string input = "808000\n" + std::string(5000, 'z') + "\n7E0000\n";
+    for (bool json : {false, true}) {
+        const ConverterSettings settings = settingsFor(json, false);
+        const std::string whole = sequential(settings, StringSource(input)).out;
+        StoppingSource source(input, 700, 8);
+        StringSink sink;
+        EXPECT_EQ(stoppedRun(settings, source, sink, nullptr), firstLines(whole, json ? 2 : 1)) << json;
+    }
+}
+
+TEST(readFailure, inALongLineLeavesOnlyWholeLines) {
+    // The failure comes after the whole long last line was read: plain, nothing of it is out
+    // and it is dropped; in JSON part of it is out and it is finished.
+    const std::string input = "808000\n" + std::string(5000, 'z') + "80";
+    for (bool json : {false, true}) {
+        const ConverterSettings settings = settingsFor(json, false);
+        const std::string whole = sequential(settings, StringSource(input)).out;
+        StringSink sink;
+        Output out(sink, 2048);
+        Converter converter(out, settings);
+        StringSource source(input, 700, EIO);
+        EXPECT_EQ(convertLines(converter, source, 512), EIO);
+        out.flush();
+        EXPECT_EQ(sink.written, firstLines(whole, json ? 2 : 1)) << json;
+    }
+}
+
+// A record of its own that lists count aliases: "N\t$00:2100 ..." or {"n":N,"aliases":[...]}.
+void putRecordWithAliases(Output& out, std::size_t count, bool json) {
+    AliasList list;
+    list.count = count;
+    for (std::size_t i = 0; i < count; ++i) list.address[i] = static_cast<std::uint32_t>(i << 16 | 0x2100);
+    out.beginRecord();
+    out.put(json ? "{\"n\":" + std::to_string(count) : std::to_string(count));
+    putAliasList(out, list, json);
+    out.put(json ? "}\n" : "\n");
+    out.endRecord();
+}
+
+TEST(outputBuffer, everySizeGivesTheSameLinesWithAliasListsOfEveryGroupShape) {
+    // Lists that fill their groups of 32 exactly, and one address more or less: written as
+    // records of their own, and as LoROM's reserved addresses (none), its registers (128) and
+    // the start of work RAM (129) convert.
+    const std::size_t counts[] = {0, 31, 32, 33, 64, 128, 129};
+    const char* const lines[] = {"007FFF", "002100", "$00:1FFF"};
+    for (bool json : {false, true}) {
+        const ConverterSettings settings = settingsFor(json, false, true);
+        const auto convert = [&](std::size_t size) {
+            StringSink sink;
+            Output out(sink, size);
+            Converter converter(out, settings);
+            for (int round = 0; round < 3; ++round)
+                for (std::size_t count : counts) {
+                    putRecordWithAliases(out, count, json);
+                    converter.convertText(lines[(round + count) % std::size(lines)]);
+                }
+            out.flush();
+            return sink.written;
+        };
+        const std::string expected = convert(Output::kDefaultSize);
+        // Every line holds the right number of addresses.
+        std::size_t line = 0;
+        for (std::size_t from = 0; from < expected.size(); ++line) {
+            const std::size_t end = expected.find('\n', from);
+            const std::string text = expected.substr(from, end - from);
+            if (line % 2 == 0) {
+                const std::size_t count = counts[line / 2 % std::size(counts)];
+                EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '$')), count) << text;
+            }
+            from = end + 1;
+        }
+        // Wherever a line and a group of its list fall against the buffer's end.
+        for (std::size_t size = Output::kMinSize; size <= 4096; ++size)
+            ASSERT_EQ(convert(size), expected) << "buffer of " << size << " bytes, json " << json;
+    }
+}
+
+TEST(outputBufferDeathTest, aWriteBeyondWhatWasReservedEndsTheProcess) {
+    StringSink sink;
+    Output out(sink, Output::kMinSize);
+    EXPECT_DEATH(
+        {
+            char* p = out.reserve(10);
+            out.commit(p + 11);
+        },
+        "output buffer overrun: 11 bytes written where 10 were reserved");
+    EXPECT_DEATH(out.reserve(Output::kMinSize + 1), "1025 bytes reserved at once in a buffer of 1024");
 }
 
 }  // namespace
