@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/rom/cartridge_image.h"
@@ -449,6 +452,132 @@ TEST_F(Cli, eachLineTypedIsAnsweredBeforeTheNextIsRead) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     close(fromCli[0]);
+}
+
+// Starts the program on the arguments with the given standard input and output, the stop
+// signals at their default action and let through, as a shell starts a command.
+pid_t spawnCli(const std::vector<std::string>& args, int input, const std::string& outPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    for (int signal : {SIGINT, SIGTERM, SIGPIPE}) sigaddset(&signals, signal);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::string program = ZARVO_CLI_PATH;
+    std::vector<std::string> copies(args);
+    std::vector<char*> argv{program.data()};
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// One run, its input from a file or, written by a thread, through a pipe; signal (when not 0)
+// is sent after the delay. Gives the wait status.
+int runAndSignal(const std::vector<std::string>& args, const std::string& inPath, bool throughPipe,
+                 const std::string& outPath, int signal, std::chrono::microseconds delay) {
+    int fds[2] = {-1, -1};
+    // Neither end of the pipe may stay open in the program, or its input never ends.
+    if (throughPipe ? pipe2(fds, O_CLOEXEC) != 0 : (fds[0] = open(inPath.c_str(), O_RDONLY | O_CLOEXEC)) < 0) return -1;
+    const pid_t pid = spawnCli(args, fds[0], outPath);
+    close(fds[0]);
+    std::thread feeder;
+    if (throughPipe)
+        feeder = std::thread([&, in = fds[1]] {
+            const std::string bytes = readFile(inPath);
+            for (std::size_t done = 0; done < bytes.size();) {
+                const ssize_t n = write(in, bytes.data() + done, std::min<std::size_t>(bytes.size() - done, 1 << 16));
+                if (n <= 0) break;  // the program has ended
+                done += static_cast<std::size_t>(n);
+            }
+            close(in);
+        });
+    if (signal != 0 && pid > 0) {
+        std::this_thread::sleep_for(delay);
+        kill(pid, signal);
+    }
+    int status = -1;
+    if (pid > 0) waitpid(pid, &status, 0);
+    if (feeder.joinable()) feeder.join();
+    return status;
+}
+
+// Lines of the usual kinds, and now and then a register whose 128 aliases make a long result.
+std::string linesToInterrupt(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, i % 50 == 7 ? "00:21%02zX\n" : "%06zX\n", i % 50 == 7 ? i % 0x40 : i * 2654435761u % 0x1000000);
+        text += line;
+    }
+    return text;
+}
+
+TEST_F(Cli, aSignalEndsTheRunAfterAWholeLineAndWithTheSignalsStatus) {
+    // SIGPIPE comes as the signal of a reader that went away; the output here is a file.
+    const struct sigaction ignore = [] {
+        struct sigaction a {};
+        a.sa_handler = SIG_IGN;
+        return a;
+    }();
+    struct sigaction before {};
+    sigaction(SIGPIPE, &ignore, &before);  // the feeding thread writes to a pipe that may close
+
+    const std::string inPath = file("lines.txt", linesToInterrupt(200000));  // 1.4 MB: the parallel path
+    const std::string outPath = dir_ + "/interrupted";
+    files_.push_back(outPath);
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("random seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const int signals[] = {SIGINT, SIGTERM, SIGPIPE};
+    const struct Way {
+        std::vector<std::string> args;
+        bool throughPipe;
+    } ways[] = {
+        {{"--json", "--aliases"}, false}, {{"--jobs", "1", "--json", "--aliases"}, false},
+        {{"--aliases"}, true},            {{}, false},
+    };
+    int cut = 0;
+    for (const Way& way : ways) {
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(runAndSignal(way.args, inPath, way.throughPipe, outPath, 0, {}), 0);
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        const std::string whole = readFile(outPath);
+        for (int k = 0; k < 6; ++k) {
+            const int signal = signals[random() % std::size(signals)];
+            const std::chrono::microseconds delay(random() % (took.count() + 1));
+            const int status = runAndSignal(way.args, inPath, way.throughPipe, outPath, signal, delay);
+            const std::string out = readFile(outPath);
+            const std::string what = (way.args.empty() ? "" : way.args[0]) + ", signal " + std::to_string(signal) +
+                                     " after " + std::to_string(delay.count()) + " us";
+            // A run may end before the signal comes.
+            if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0 && out == whole)) {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << what << ": status " << status;
+                ++cut;
+            }
+            EXPECT_TRUE(out.empty() || out.back() == '\n') << what;
+            EXPECT_TRUE(out.size() <= whole.size() && whole.compare(0, out.size(), out) == 0) << what;
+        }
+    }
+    EXPECT_GT(cut, 0);
+    sigaction(SIGPIPE, &before, nullptr);
+
+    // A reader that goes away ends the run as SIGPIPE does, without a word, on one thread and on many.
+    for (const std::string jobs : {"1", "4"}) {
+        const Outcome r = shell("{ \"$CLI\" --jobs " + jobs + " < lines.txt; echo $? > status; } | head -c 1 > /dev/null; exit $(cat status)");
+        EXPECT_EQ(r.status, 128 + SIGPIPE) << jobs;
+        EXPECT_EQ(r.err, "") << jobs;
+    }
+    std::remove((dir_ + "/status").c_str());
 }
 
 // A ROM image with a valid internal header (checksum and complement) at base, after header bytes.
