@@ -1,14 +1,18 @@
 // Fuzzes the command-line converter's input handling: lines, line ends, long lines, bytes of any kind.
 //
-// The input picks the options, the sizes of the line and output buffers, how the reads and
-// writes are cut up (short counts, interrupted calls, a failure), then gives the bytes of
-// standard input. Every line must give exactly one result line, equal to what a fresh window
-// shows for that text, and every JSON line must be a valid object with the six keys. The
-// parallel path, on blocks as small as the line buffer, must give what one thread gives.
+// The input picks the options (any of the nine maps, the SA-1's registers, the aliases, JSON),
+// the sizes of the line and output buffers, how the reads and writes are cut up (short counts,
+// interrupted calls, a failure, a stop request), then gives the bytes of standard input. Every
+// line must give exactly one result line, equal to what a fresh window shows for that text
+// (the core's mapping in the window's formats for the two boards), with the core's aliases,
+// and every JSON line must be a valid object with the six keys and the aliases. The parallel
+// path, on blocks as small as the line buffer, must give what one thread gives; a run stopped
+// part way must give the start of that, ending with a line end.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -20,6 +24,8 @@
 
 #include "cli/converter.h"
 #include "cli/parallel.h"
+#include "core/aliases.h"
+#include "core/cartridge_maps.h"
 #include "core/conversion.h"
 #include "fuzz/fuzz_check.h"
 
@@ -66,10 +72,18 @@ private:
     std::optional<std::size_t> failAt_;
 };
 
+// Gives the bytes in reads of random sizes, some interrupted; fails at the end with failWith,
+// and read number stopAt (when not 0) asks for a stop and is cut short by it.
 class StringSource final : public ByteSource {
 public:
-    StringSource(std::string_view bytes, Cuts cuts, int failWith) : rest_(bytes), cuts_(cuts), failWith_(failWith) {}
+    StringSource(std::string_view bytes, Cuts cuts, int failWith, std::size_t stopAt = 0)
+        : rest_(bytes), cuts_(cuts), failWith_(failWith), stopAt_(stopAt) {}
     long read(char* buffer, std::size_t n) override {
+        if (++reads_ == stopAt_) {
+            requestStop(SIGINT);
+            errno = EINTR;
+            return -1;
+        }
         const std::uint32_t roll = cuts_.next();
         if (roll % 11 == 0) {
             errno = EINTR;
@@ -89,6 +103,7 @@ private:
     std::string_view rest_;
     Cuts cuts_;
     int failWith_;
+    std::size_t stopAt_, reads_ = 0;
 };
 
 // The lines of the input as the converter must see them.
@@ -118,13 +133,25 @@ public:
         if (take('}')) return at_ == s_.size();
         do {
             std::string key, value;
-            if (!string(key) || !take(':') || !string(value)) return false;
+            if (!string(key) || !take(':') || !(at('[') ? list(value) : string(value))) return false;
             members.emplace_back(std::move(key), std::move(value));
         } while (take(','));
         return take('}') && at_ == s_.size();
     }
 
 private:
+    bool at(char c) const { return at_ < s_.size() && s_[at_] == c; }
+    // A list of strings, read as the strings separated by spaces.
+    bool list(std::string& out) {
+        take('[');
+        if (take(']')) return true;
+        do {
+            std::string item;
+            if (!string(item)) return false;
+            out += out.empty() ? item : " " + item;
+        } while (take(','));
+        return take(']');
+    }
     bool take(char c) {
         if (at_ < s_.size() && s_[at_] == c) {
             ++at_;
@@ -250,20 +277,51 @@ std::string oneLinePanel(const char* panel, std::string_view lineBreak) {
     return text;
 }
 
-struct Settings {
-    ConversionState options;
-    bool fromPc = false;
-    bool json = false;
-};
+// What a fresh window shows for the text: its own conversion in its seven modes, the core's
+// mapping in the window's formats for the two boards.
+ConversionResult expectedResult(const ConverterSettings& settings, std::string_view line) {
+    if (!settings.board) {
+        ConversionState state = settings.options;
+        state.snesValue = kNoValue;
+        state.pcValue = kNoValue;
+        return settings.fromPc ? *convertFromPc(state, line) : *convertFromSnes(state, line);
+    }
+    const MapOptions map = mapOptionsOf(settings);
+    const std::uint32_t value = parseFieldValue(line);
+    const MappingOutcome o = settings.fromPc ? mapPcToSnes(value, map) : mapSnesToPc(value, map);
+    ConversionResult r;
+    r.direction = settings.fromPc ? Direction::PcToSnes : Direction::SnesToPc;
+    formatFieldValue(r.oppositeFieldText, settings.fromPc ? o.snesValue : o.pcValue, settings.options.formatResults);
+    formatPanelText(r.snesPanelText, o.snesLabel, o.snesValue);
+    formatPanelText(r.pcPanelText, o.pcLabel, o.pcValue);
+    std::snprintf(r.arrowText, sizeof r.arrowText, "%s", settings.fromPc ? "<" : ">");
+    return r;
+}
 
-void checkLine(const Settings& settings, std::string_view line, std::string_view out, std::size_t index) {
-    ConversionState state = settings.options;
-    state.snesValue = kNoValue;
-    state.pcValue = kNoValue;
-    const ConversionResult r = settings.fromPc ? *convertFromPc(state, line) : *convertFromSnes(state, line);
+// The core's aliases of the text, "$BB:AAAA" separated by spaces.
+std::string expectedAliases(const ConverterSettings& settings, const AliasMap& map, std::string_view line) {
+    AliasList list;
+    if (settings.fromPc)
+        pcAliases(map, parseFieldValue(line), list);
+    else
+        snesAliases(map, parseFieldValue(line), list);
+    std::string out;
+    for (std::size_t i = 0; i < list.count; ++i) {
+        char address[16];
+        std::snprintf(address, sizeof address, "%s$%02X:%04X", i == 0 ? "" : " ", list.address[i] >> 16,
+                      list.address[i] & 0xFFFF);
+        out += address;
+    }
+    return out;
+}
+
+void checkLine(const ConverterSettings& settings, const AliasMap& aliasMap, std::string_view line,
+               std::string_view out, std::size_t index) {
+    const ConversionResult r = expectedResult(settings, line);
+    const std::string aliases = settings.aliases ? expectedAliases(settings, aliasMap, line) : "";
     if (!settings.json) {
         const std::string expected = std::string(r.oppositeFieldText) + '\t' + oneLinePanel(r.snesPanelText, " ") +
-                                     '\t' + oneLinePanel(r.pcPanelText, " ");
+                                     '\t' + oneLinePanel(r.pcPanelText, " ") + (settings.aliases ? "\t" + aliases : "");
         FUZZ_CHECK(out == expected, "line %zu reads '%.*s', a fresh window gives '%s'", index,
                    static_cast<int>(out.size()), out.data(), expected.c_str());
         return;
@@ -271,7 +329,7 @@ void checkLine(const Settings& settings, std::string_view line, std::string_view
     std::vector<std::pair<std::string, std::string>> members;
     FUZZ_CHECK(JsonLine(out).object(members), "line %zu is not a JSON object of strings: '%.*s'", index,
                static_cast<int>(out.size()), out.data());
-    const std::pair<std::string, std::string> expected[] = {
+    std::vector<std::pair<std::string, std::string>> expected = {
         {"input", decodedInput(line)},
         {"direction", r.direction == Direction::SnesToPc ? "snes-to-pc" : "pc-to-snes"},
         {"field", r.oppositeFieldText},
@@ -279,117 +337,163 @@ void checkLine(const Settings& settings, std::string_view line, std::string_view
         {"pcPanel", r.pcPanelText},
         {"arrow", r.arrowText},
     };
-    FUZZ_CHECK(members.size() == std::size(expected), "line %zu has %zu keys", index, members.size());
+    if (settings.aliases) expected.emplace_back("aliases", aliases);
+    FUZZ_CHECK(members.size() == expected.size(), "line %zu has %zu keys", index, members.size());
     for (std::size_t k = 0; k < members.size(); ++k)
         FUZZ_CHECK(members[k] == expected[k], "line %zu: \"%s\" is '%s', expected \"%s\" '%s'", index,
                    members[k].first.c_str(), members[k].second.c_str(), expected[k].first.c_str(),
                    expected[k].second.c_str());
 }
 
-ConverterSettings converterSettings(const Settings& settings) {
-    ConverterSettings converter;
-    converter.options = settings.options;
-    converter.fromPc = settings.fromPc;
-    converter.json = settings.json;
-    return converter;
-}
+// How the streams of one run behave.
+struct Streams {
+    std::size_t lineBuffer = kLineBufferSize;
+    std::size_t outputBuffer = Output::kDefaultSize;
+    std::uint32_t cutSeed = 0;
+    std::optional<std::size_t> failAt;  // the output takes this many bytes, then fails
+    int readError = 0;                  // the input fails so at its end
+    std::size_t stopAt = 0;             // the read that asks for a stop, 0 for none
+};
 
-std::string run(const Settings& settings, std::string_view input, std::size_t lineBuffer, std::size_t outputBuffer,
-                std::uint32_t cutSeed, std::optional<std::size_t> failAt, int readError, int& readResult,
-                bool& writeFailed) {
-    StringSink sink(Cuts{cutSeed}, failAt);
-    StringSource source(input, Cuts{~cutSeed}, readError);
-    Output out(sink, outputBuffer);
-    Converter converter(out, converterSettings(settings));
-    readResult = convertLines(converter, source, lineBuffer);
-    out.flush();
-    writeFailed = out.failed();
-    if (writeFailed) FUZZ_CHECK(out.error() == ENOSPC, "write error %d", out.error());
-    return sink.written;
-}
-
-std::string runParallel(const Settings& settings, std::string_view input, const ParallelLimits& limits,
-                        std::uint32_t cutSeed, int readError, int& readResult) {
-    StringSink sink(Cuts{cutSeed}, std::nullopt);
-    StringSource source(input, Cuts{~cutSeed}, readError);
-    Output out(sink, limits.outputSize);
-    readResult = convertLinesInParallel(converterSettings(settings), source,
-                                        out, limits);
-    out.flush();
-    return sink.written;
-}
-
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FuzzedDataProvider in(data, size);
-    Settings settings;
-    const std::uint8_t flags = in.ConsumeIntegral<std::uint8_t>();
-    settings.options.mapType = static_cast<MapType>(in.ConsumeIntegralInRange(0, kMapTypeCount - 1));
-    settings.options.copierHeader = flags & 1;
-    settings.options.formatResults = flags & 2;
-    settings.options.pcOnLeft = false;
-    settings.fromPc = flags & 4;
-    settings.json = flags & 8;
-    const bool failWrites = flags & 16;
-    const int readError = (flags & 32) ? EIO : 0;
-    // Line buffers from below the smallest one taken up to a few hundred bytes, so that long
-    // lines, cut UTF-8 sequences and a carriage return at the very end all come up.
-    const std::size_t lineBuffer = in.ConsumeIntegralInRange<std::size_t>(0, 300);
-    const std::size_t outputBuffer = in.ConsumeIntegralInRange<std::size_t>(0, 4096);
-    const std::uint32_t cutSeed = in.ConsumeIntegral<std::uint32_t>();
-    const std::size_t failAt = in.ConsumeIntegralInRange<std::size_t>(0, 4096);
-    const std::string input = in.ConsumeRemainingBytesAsString();
-
+struct Result {
+    std::string out;
     int readResult = 0;
     bool writeFailed = false;
-    const std::string out = run(settings, input, lineBuffer, outputBuffer, cutSeed, std::nullopt, readError,
-                                readResult, writeFailed);
-    FUZZ_CHECK(readResult == readError, "read result %d, the source failed with %d", readResult, readError);
-    FUZZ_CHECK(!writeFailed, "a write failed that should not");
+};
 
+Result run(const ConverterSettings& settings, std::string_view input, const Streams& streams) {
+    StringSink sink(Cuts{streams.cutSeed}, streams.failAt);
+    StringSource source(input, Cuts{~streams.cutSeed}, streams.readError, streams.stopAt);
+    Output out(sink, streams.outputBuffer);
+    Converter converter(out, settings);
+    Result result;
+    result.readResult = convertLines(converter, source, streams.lineBuffer);
+    out.flush();
+    result.writeFailed = out.failed();
+    if (result.writeFailed) FUZZ_CHECK(out.error() == ENOSPC, "write error %d", out.error());
+    result.out = std::move(sink.written);
+    requestStop(0);
+    return result;
+}
+
+Result runParallel(const ConverterSettings& settings, std::string_view input, const ParallelLimits& limits,
+                   const Streams& streams) {
+    StringSink sink(Cuts{streams.cutSeed}, std::nullopt);
+    StringSource source(input, Cuts{~streams.cutSeed}, streams.readError, streams.stopAt);
+    Output out(sink, limits.outputSize);
+    Result result;
+    result.readResult = convertLinesInParallel(settings, source, out, limits);
+    out.flush();
+    result.out = std::move(sink.written);
+    requestStop(0);
+    return result;
+}
+
+// Every input line gave its result line, and the output ends with a line end. A failed read
+// ends the run: the lines read whole before it are converted; a last line without its end is
+// dropped, or finished when part of its result was out already.
+void checkLines(const ConverterSettings& settings, std::string_view input, std::string_view out, int readError) {
     const std::vector<std::string_view> lines = linesOf(input);
     std::vector<std::string_view> outLines;
     std::string_view rest = out;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
-        if (end == std::string_view::npos) {
-            // Only a read failure in the middle of a long line leaves a line unfinished.
-            FUZZ_CHECK(readError != 0, "the output does not end with a line end");
-            break;
-        }
+        FUZZ_CHECK(end != std::string_view::npos, "the output does not end with a line end");
         outLines.push_back(rest.substr(0, end));
         rest.remove_prefix(end + 1);
     }
-    // A failed read ends the run: the lines read whole before it are converted, a last line
-    // without its end is not.
     const bool lastUnended = !input.empty() && input.back() != '\n';
-    const std::size_t expectedLines = readError != 0 && lastUnended ? lines.size() - 1 : lines.size();
-    FUZZ_CHECK(outLines.size() == expectedLines, "%zu input lines gave %zu output lines", lines.size(),
-               outLines.size());
-    for (std::size_t i = 0; i < outLines.size(); ++i) checkLine(settings, lines[i], outLines[i], i);
+    const bool lastMayBeDropped = readError != 0 && lastUnended;
+    FUZZ_CHECK(outLines.size() == lines.size() || (lastMayBeDropped && outLines.size() + 1 == lines.size()),
+               "%zu input lines gave %zu output lines", lines.size(), outLines.size());
+    const AliasMap aliasMap = makeAliasMap(mapOptionsOf(settings));
+    for (std::size_t i = 0; i < outLines.size(); ++i) checkLine(settings, aliasMap, lines[i], outLines[i], i);
+}
+
+// A run stopped part way gave the start of the whole output, up to a line end.
+void checkStopped(const Result& stopped, const Result& whole, const char* path) {
+    FUZZ_CHECK(stopped.out.size() <= whole.out.size() && whole.out.compare(0, stopped.out.size(), stopped.out) == 0,
+               "%s: the stopped run gave %zu bytes that are not the start of the %zu", path, stopped.out.size(),
+               whole.out.size());
+    FUZZ_CHECK(stopped.out.empty() || stopped.out.back() == '\n', "%s: the stopped run ends in a line", path);
+}
+
+// Flags: 1 copier header, 2 format, 4 PC offsets, 8 JSON; more: 1 aliases. Then the map (one
+// of the nine), the SA-1's four bank registers and BMAPS.
+ConverterSettings settingsFrom(FuzzedDataProvider& in, std::uint8_t flags, std::uint8_t more) {
+    ConverterSettings settings;
+    const auto map = static_cast<CartridgeMap>(in.ConsumeIntegralInRange(0, kCartridgeMapCount - 1));
+    if (const auto mode = windowMapType(map))
+        settings.options.mapType = *mode;
+    else
+        settings.board = map;
+    for (std::uint8_t& block : settings.sa1.romBlock) block = in.ConsumeIntegral<std::uint8_t>();
+    settings.sa1.bmaps = in.ConsumeIntegralInRange<std::uint8_t>(0, 0x1F);
+    settings.options.copierHeader = flags & 1;
+    settings.options.formatResults = flags & 2;
+    settings.options.pcOnLeft = false;
+    settings.fromPc = flags & 4;
+    settings.json = flags & 8;
+    settings.aliases = more & 1;
+    return settings;
+}
+
+}  // namespace
+
+// Flags beside the settings: 16 also a failing output, 32 a failing read at the end, 64 also
+// the parallel path; more: 2 also runs stopped part way.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    const std::uint8_t flags = in.ConsumeIntegral<std::uint8_t>();
+    const std::uint8_t more = in.ConsumeIntegral<std::uint8_t>();
+    const ConverterSettings settings = settingsFrom(in, flags, more);
+    Streams streams;
+    streams.readError = (flags & 32) ? EIO : 0;
+    // Line buffers from below the smallest one taken up to a few hundred bytes, so that long
+    // lines, cut UTF-8 sequences and a carriage return at the very end all come up.
+    streams.lineBuffer = in.ConsumeIntegralInRange<std::size_t>(0, 300);
+    streams.outputBuffer = in.ConsumeIntegralInRange<std::size_t>(0, 4096);
+    streams.cutSeed = in.ConsumeIntegral<std::uint32_t>();
+    const std::size_t failAt = in.ConsumeIntegralInRange<std::size_t>(0, 4096);
+    const std::size_t stopAt = in.ConsumeIntegralInRange<std::size_t>(1, 64);
+    const std::string input = in.ConsumeRemainingBytesAsString();
+
+    const Result whole = run(settings, input, streams);
+    FUZZ_CHECK(whole.readResult == streams.readError, "read result %d, the source failed with %d", whole.readResult,
+               streams.readError);
+    FUZZ_CHECK(!whole.writeFailed, "a write failed that should not");
+    checkLines(settings, input, whole.out, streams.readError);
+
+    Streams stopped = streams;
+    stopped.stopAt = stopAt;
+    if (more & 2) checkStopped(run(settings, input, stopped), whole, "one thread");
 
     if (flags & 64) {
         // The parallel path falls back to one thread with the usual buffer for a line longer
-        // than a block, so it is held against one thread with that buffer.
-        int oneResult = 0, manyResult = 0;
-        const std::string one = run(settings, input, kLineBufferSize, outputBuffer, cutSeed, std::nullopt, readError,
-                                    oneResult, writeFailed);
-        const ParallelLimits limits{2 + cutSeed % 3, lineBuffer, outputBuffer};
-        const std::string many = runParallel(settings, input, limits, cutSeed, readError, manyResult);
-        FUZZ_CHECK(manyResult == oneResult, "parallel read result %d, one thread %d", manyResult, oneResult);
-        FUZZ_CHECK(many == one, "the parallel path gave %zu bytes, one thread %zu", many.size(), one.size());
+        // than a block, so it is held against one thread with that buffer. Few further output
+        // buffers or none, blocks sized for more or less output.
+        Streams usual = streams;
+        usual.lineBuffer = kLineBufferSize;
+        const Result one = run(settings, input, usual);
+        const std::uint32_t c = streams.cutSeed;
+        const ParallelLimits limits{2 + c % 3, streams.lineBuffer, streams.outputBuffer, c / 3 % 4, 1024u << (c / 12 % 8)};
+        const Result many = runParallel(settings, input, limits, streams);
+        FUZZ_CHECK(many.readResult == one.readResult, "parallel read result %d, one thread %d", many.readResult,
+                   one.readResult);
+        FUZZ_CHECK(many.out == one.out, "the parallel path gave %zu bytes, one thread %zu", many.out.size(),
+                   one.out.size());
+        if (more & 2) checkStopped(runParallel(settings, input, limits, stopped), one, "parallel");
     }
 
-    if (failWrites) {
+    if (flags & 16) {
         // A sink that fails part way: what reached it is the start of the same output, no more.
-        int ignored = 0;
-        bool failed = false;
-        const std::string cut = run(settings, input, lineBuffer, outputBuffer, cutSeed, failAt, readError, ignored,
-                                    failed);
-        FUZZ_CHECK(cut.size() <= failAt && out.compare(0, cut.size(), cut) == 0, "a failing sink got other bytes");
-        FUZZ_CHECK(failed == (out.size() > failAt), "failure reported %d for %zu of %zu bytes", failed, failAt,
-                   out.size());
+        Streams failing = streams;
+        failing.failAt = failAt;
+        const Result cut = run(settings, input, failing);
+        FUZZ_CHECK(cut.out.size() <= failAt && whole.out.compare(0, cut.out.size(), cut.out) == 0,
+                   "a failing sink got other bytes");
+        FUZZ_CHECK(cut.writeFailed == (whole.out.size() > failAt), "failure reported %d for %zu of %zu bytes",
+                   cut.writeFailed, failAt, whole.out.size());
     }
     return 0;
 }

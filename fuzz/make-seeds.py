@@ -119,11 +119,17 @@ rom("largest-32-bit-size", 0xFFFFFFFF, 0xFFFFFF, header_block(0x21), [0xFFFFFFFF
 
 
 # fuzz_cli_input: option flags (1 header, 2 format, 4 PC offsets, 8 JSON, 16 also a failing
-# output, 32 a failing read at the end, 64 also the parallel path), mode 0-6, line buffer size, output buffer size, the
-# seed for how reads and writes are cut, where the failing output stops, then standard input.
-def cli(name, flags, mode, text, line_buffer=300, output_buffer=1024, cuts=1, fail_at=100):
-    seed = (Seed().integer(flags, 1).in_range(mode, 0, 6).in_range(line_buffer, 0, 300)
-            .in_range(output_buffer, 0, 4096).integer(cuts, 4).in_range(fail_at, 0, 4096))
+# output, 32 a failing read at the end, 64 also the parallel path), more flags (1 aliases, 2 also
+# runs stopped part way), the map (0 to 8), CXB, DXB, EXB, FXB, BMAPS, the line buffer size, the
+# output buffer size, the seed for how reads and writes are cut, where the failing output
+# stops, the read that asks for a stop, then standard input.
+def cli(name, flags, mode, text, line_buffer=300, output_buffer=1024, cuts=1, fail_at=100, more=0,
+        registers=(0, 1, 2, 3), bmaps=0, stop_at=3):
+    seed = Seed().integer(flags, 1).integer(more, 1).in_range(mode, 0, 8)
+    for register in registers:
+        seed.integer(register, 1)
+    seed = (seed.in_range(bmaps, 0, 0x1F).in_range(line_buffer, 0, 300).in_range(output_buffer, 0, 4096)
+            .integer(cuts, 4).in_range(fail_at, 0, 4096).in_range(stop_at, 1, 64))
     write("fuzz_cli_input", name, seed.rest(text))
 
 
@@ -135,8 +141,19 @@ cli("pc-offsets-header-format", 1 | 2 | 4, 4, b"7E8000\n000200\n400000\n")
 cli("savestate-modes", 4 | 8, 5, b"000C13\n020C12\n")
 cli("failing-output", 16 | 8, 0, b"808000\n" * 20, fail_at=150)
 cli("failing-read-mid-line", 32 | 8, 0, b"808000\n" + b"z" * 80, line_buffer=40)
+cli("failing-read-in-a-long-json-line", 32 | 8, 0, b"808000\n" + b"\x01" * 400, line_buffer=40, output_buffer=0)
 cli("parallel-blocks", 64 | 8, 0, b"808000\r\n7E0000\n" * 8 + b"z" * 70 + b"\n\xc3\xa9C0\r\n" * 5 + b"8080", line_buffer=32,
     cuts=7)
+# Registers (128 aliases), the start of work RAM (129) and a reserved address (none) in the
+# smallest output buffer, and on many threads with no further buffers (cuts 1: 0 spares).
+cli("aliases-of-registers-and-work-ram", 8 | 64, 0, b"002100\n$00:1FFF\n007FFF\n" * 6 + b"2100\n", output_buffer=1024,
+    line_buffer=64, more=1)
+cli("aliases-plain-buffer-not-a-multiple", 64, 2, b"002100\n001FFF\n808000\n" * 5, output_buffer=1700, line_buffer=48,
+    more=1, cuts=5)
+cli("sa1-banked-aliases", 8 | 1, 7, b"006000\n806000\n408000\n002200\n003000\nC00000\n00FFC0\n", more=1,
+    registers=(0x84, 0x85, 0x06, 0x87), bmaps=0x03)
+cli("superfx-offsets-with-aliases", 4 | 2, 8, b"000000\n1FFFFF\n200000\n000200\n", more=1)
+cli("stopped-part-way", 8 | 64, 0, b"808000\n002100\n" * 30, line_buffer=32, more=1 | 2, stop_at=5, cuts=4)
 
 
 # fuzz_settings_store: the whole input is the store file of the program's key.
