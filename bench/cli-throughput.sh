@@ -60,5 +60,5 @@ for options in "" "--json" "--pc --map exhirom" "--map sa1" "--aliases"; do
     # shellcheck disable=SC2086
     report "zarvo-address-cli --jobs 1 $options" "$(best "$cli" --jobs 1 $options)"
     # shellcheck disable=SC2086
-    report "zarvo-address-cli $options (--jobs $cores)" "$(best "$cli" $options)"
+    report "zarvo-address-cli $options (default jobs)" "$(best "$cli" $options)"
 done
