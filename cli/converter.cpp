@@ -47,7 +47,14 @@ void requestStop(int reason) noexcept { stopReason.store(reason, std::memory_ord
 int stopRequested() noexcept { return stopReason.load(std::memory_order_relaxed); }
 
 Output::Output(ByteSink& sink, std::size_t size)
-    : sink_(sink), size_(std::max(size, kMinSize)), buffer_(new char[size_]) {}
+    : sink_(sink), size_(std::max(size, kMinSize)), buffer_(new char[size_]) {
+    setUsed(0);
+}
+
+void Output::setUsed(std::size_t n) {
+    end_ = buffer_.get() + size_;
+    cursor_ = limit_ = buffer_.get() + n;
+}
 
 void Output::put(std::string_view text) {
     while (!text.empty()) {
@@ -62,13 +69,13 @@ void Output::put(std::string_view text) {
 bool Output::dropRecord() {
     if (inRecord_) {
         if (recordCut_) return false;
-        used_ = reserved_ = recordStart_;
+        setUsed(recordStart_);
         inRecord_ = false;
     }
     return true;
 }
 
-void Output::flush() { passOn(inRecord_ ? recordStart_ : used_); }
+void Output::flush() { passOn(inRecord_ ? recordStart_ : used()); }
 
 // The whole records go out first; an open record that still leaves too little room goes out
 // as far as it is.
@@ -78,29 +85,27 @@ void Output::makeRoom(std::size_t n) {
         std::abort();
     }
     flush();
-    if (n > size_ - used_) {
+    if (n > static_cast<std::size_t>(end_ - cursor_)) {
         recordCut_ = true;
-        passOn(used_);
+        passOn(used());
     }
 }
 
 // Writes out (or has the sink keep) the first n bytes, the rest moved to the buffer's start.
 void Output::passOn(std::size_t n) {
     if (n == 0) return;
-    if (!failed_ && sink_.keep(buffer_, n, used_)) {
-        used_ -= n;
-    } else {
+    const std::size_t used = this->used();
+    if (failed_ || !sink_.keep(buffer_, n, used)) {
         writeAll(buffer_.get(), n);
-        used_ -= n;
-        std::memmove(buffer_.get(), buffer_.get() + n, used_);
+        std::memmove(buffer_.get(), buffer_.get() + n, used - n);
     }
-    reserved_ = used_;
+    setUsed(used - n);
     recordStart_ = recordStart_ > n ? recordStart_ - n : 0;
 }
 
-void Output::overrun(std::size_t used) const {
-    std::fprintf(stderr, "output buffer overrun: %zu bytes written where %zu were reserved (buffer of %zu)\n", used,
-                 reserved_, size_);
+void Output::overrun(const char* end) const {
+    std::fprintf(stderr, "output buffer overrun: %td bytes written where %td were reserved (buffer of %zu)\n",
+                 end - buffer_.get(), limit_ - buffer_.get(), size_);
     std::abort();
 }
 
@@ -217,14 +222,7 @@ Converter::Converter(Output& out, const ConverterSettings& settings)
       aliases_(settings.aliases),
       aliasMap_(settings.aliases ? makeAliasMap(map_) : AliasMap{}) {}
 
-void Converter::begin() {
-    out_.beginRecord();
-    if (json_) out_.commit(copyLiteral(out_.reserve(16), "{\"input\":\""));
-}
-
-std::size_t Converter::inputPart(std::string_view part, bool final) {
-    return json_ ? putJsonEscaped(out_, part, final) : part.size();
-}
+void Converter::putInputStart() { out_.commit(copyLiteral(out_.reserve(16), "{\"input\":\"")); }
 
 namespace {
 
@@ -316,12 +314,6 @@ void putAliasList(Output& out, const AliasList& list, bool json) {
     out.commit(p);
 }
 
-void Converter::convertText(std::string_view text) {
-    begin();
-    inputPart(text, true);
-    finish(text);
-}
-
 namespace {
 
 // Most lines are a few bytes long: a plain look at the first ones beats a call to memchr.
@@ -337,8 +329,7 @@ const char* findLineEnd(const char* text, const char* end) {
 }  // namespace
 
 const char* convertWholeLines(Converter& converter, const char* text, const char* end) {
-    const Output& out = converter.output();
-    while (text < end && !stopRequested() && !out.failed()) {
+    while (text < end && !stopRequested()) {
         const char* newline = findLineEnd(text, end);
         if (!newline) break;
         converter.convertText(lineBefore(text, newline));
@@ -350,7 +341,7 @@ const char* convertWholeLines(Converter& converter, const char* text, const char
 void convertBlock(Converter& converter, std::string_view block) {
     const char* const end = block.data() + block.size();
     const char* rest = convertWholeLines(converter, block.data(), end);
-    if (rest < end && !stopRequested() && !converter.output().failed()) converter.convertText(std::string_view(rest, static_cast<std::size_t>(end - rest)));
+    if (rest < end && !stopRequested()) converter.convertText(std::string_view(rest, static_cast<std::size_t>(end - rest)));
 }
 
 namespace {

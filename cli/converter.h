@@ -57,19 +57,18 @@ public:
     // Room for n more bytes (n at most size()) at the returned pointer; commit what was used of
     // it. A commit beyond what was reserved ends the process with a message.
     char* reserve(std::size_t n) {
-        if (n > size_ - used_) makeRoom(n);
-        reserved_ = used_ + n;
-        return buffer_.get() + used_;
+        if (n > static_cast<std::size_t>(end_ - cursor_)) makeRoom(n);
+        limit_ = cursor_ + n;
+        return cursor_;
     }
     void commit(char* end) {
-        const auto used = static_cast<std::size_t>(end - buffer_.get());
-        if (used > reserved_) overrun(used);
-        used_ = used;
+        if (end > limit_ || end < buffer_.get()) overrun(end);
+        cursor_ = end;
     }
     void put(std::string_view text);
 
     void beginRecord() {
-        recordStart_ = used_;
+        recordStart_ = used();
         inRecord_ = true;
         recordCut_ = false;
     }
@@ -81,8 +80,8 @@ public:
     // Writes out every whole record.
     void flush();
     // What is buffered and not yet written, and forgetting it unwritten.
-    std::string_view pending() const { return {buffer_.get(), used_}; }
-    void discard() { used_ = reserved_ = recordStart_ = 0; }
+    std::string_view pending() const { return {buffer_.get(), used()}; }
+    void discard() { setUsed(0); }
     // Flushes, then writes bytes straight to the sink without copying them.
     void writeThrough(std::string_view bytes);
 
@@ -90,17 +89,20 @@ public:
     int error() const { return error_; }
 
 private:
+    std::size_t used() const { return static_cast<std::size_t>(cursor_ - buffer_.get()); }
+    void setUsed(std::size_t n);
     void makeRoom(std::size_t n);
     void passOn(std::size_t n);
-    [[noreturn]] void overrun(std::size_t used) const;
+    [[noreturn]] void overrun(const char* end) const;
     void writeAll(const char* bytes, std::size_t n);
 
     ByteSink& sink_;
     std::size_t size_;
     std::unique_ptr<char[]> buffer_;
-    // Always used_ <= reserved_ <= size_, so that the room left never wraps.
-    std::size_t used_ = 0;
-    std::size_t reserved_ = 0;
+    // Always buffer_ <= cursor_ <= limit_ <= end_, so that the room left never wraps.
+    char* end_;
+    char* cursor_;  // the end of what is committed
+    char* limit_;   // the end of what was reserved
     std::size_t recordStart_ = 0;
     bool inRecord_ = false;
     bool recordCut_ = false;  // part of the open record is out
@@ -140,15 +142,25 @@ public:
     Converter(Output& out, const ConverterSettings& settings);
 
     // A record is begin, the input in one or more parts, then finish with the first characters.
-    void begin();
-    std::size_t inputPart(std::string_view part, bool final);
+    void begin() {
+        out_.beginRecord();
+        if (json_) putInputStart();
+    }
+    std::size_t inputPart(std::string_view part, bool final) {
+        return json_ ? putJsonEscaped(out_, part, final) : part.size();
+    }
     void finish(std::string_view fieldText);
 
-    void convertText(std::string_view text);
+    void convertText(std::string_view text) {
+        begin();
+        inputPart(text, true);
+        finish(text);
+    }
 
     Output& output() { return out_; }
 
 private:
+    void putInputStart();
     MappingOutcome mapOnBoard(std::uint32_t value) const;
     void putAliases(std::uint32_t value);
 
@@ -165,8 +177,8 @@ private:
 };
 
 // Converts every line that ends in [text, end) and gives where the first unended line starts;
-// a line end is "\n" or "\r\n". Stops early, before a line, when a stop is requested or the
-// output failed, and gives where that line starts.
+// a line end is "\n" or "\r\n". Stops early, before a line, when a stop is requested, and gives
+// where that line starts.
 const char* convertWholeLines(Converter& converter, const char* text, const char* end);
 
 // Converts the bytes of a text that holds only whole lines, the last of which may lack its end.
