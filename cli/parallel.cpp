@@ -324,7 +324,6 @@ bool Pipeline::keep(Slot& slot, std::unique_ptr<char[]>& buffer, std::size_t n, 
     std::swap(fresh, buffer);
     lock.lock();
     slot.kept.push_back({std::move(fresh), n});
-    changed(slot);
     return true;
 }
 
