@@ -19,19 +19,8 @@ register_lines=${3:-3000000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The shapes people type, as bench/cli-throughput.sh makes them.
-awk -v n="$random_lines" 'BEGIN {
-    srand(1)
-    for (i = 0; i < n; i++) {
-        v = int(rand() * 16777216)
-        b = int(v / 65536); o = v % 65536
-        k = i % 4
-        if (k == 0) printf "%06X\n", v
-        else if (k == 1) printf "$%02X:%04X\n", b, o
-        else if (k == 2) printf "0x%x\n", v
-        else printf "%02x %04x\n", b, o
-    }
-}' > "$work/random.txt"
+# Field texts in the shapes people type, and a register that has 128 aliases.
+awk -v n="$random_lines" -f "$here/field-texts.awk" > "$work/random.txt"
 awk -v n="$register_lines" 'BEGIN { for (i = 0; i < n; i++) print "002100" }' > "$work/registers.txt"
 
 # INPUT OPTIONS...: "<best seconds> <largest peak KiB>" of three runs; GNU time gives the peak,

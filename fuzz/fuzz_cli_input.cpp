@@ -28,6 +28,7 @@
 #include "core/cartridge_maps.h"
 #include "core/conversion.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/cli/expected_results.h"
 
 namespace {
 
@@ -277,48 +278,12 @@ std::string oneLinePanel(const char* panel, std::string_view lineBreak) {
     return text;
 }
 
-// What a fresh window shows for the text: its own conversion in its seven modes, the core's
-// mapping in the window's formats for the two boards.
-ConversionResult expectedResult(const ConverterSettings& settings, std::string_view line) {
-    if (!settings.board) {
-        ConversionState state = settings.options;
-        state.snesValue = kNoValue;
-        state.pcValue = kNoValue;
-        return settings.fromPc ? *convertFromPc(state, line) : *convertFromSnes(state, line);
-    }
-    const MapOptions map = mapOptionsOf(settings);
-    const std::uint32_t value = parseFieldValue(line);
-    const MappingOutcome o = settings.fromPc ? mapPcToSnes(value, map) : mapSnesToPc(value, map);
-    ConversionResult r;
-    r.direction = settings.fromPc ? Direction::PcToSnes : Direction::SnesToPc;
-    formatFieldValue(r.oppositeFieldText, settings.fromPc ? o.snesValue : o.pcValue, settings.options.formatResults);
-    formatPanelText(r.snesPanelText, o.snesLabel, o.snesValue);
-    formatPanelText(r.pcPanelText, o.pcLabel, o.pcValue);
-    std::snprintf(r.arrowText, sizeof r.arrowText, "%s", settings.fromPc ? "<" : ">");
-    return r;
-}
-
-// The core's aliases of the text, "$BB:AAAA" separated by spaces.
-std::string expectedAliases(const ConverterSettings& settings, const AliasMap& map, std::string_view line) {
-    AliasList list;
-    if (settings.fromPc)
-        pcAliases(map, parseFieldValue(line), list);
-    else
-        snesAliases(map, parseFieldValue(line), list);
-    std::string out;
-    for (std::size_t i = 0; i < list.count; ++i) {
-        char address[16];
-        std::snprintf(address, sizeof address, "%s$%02X:%04X", i == 0 ? "" : " ", list.address[i] >> 16,
-                      list.address[i] & 0xFFFF);
-        out += address;
-    }
-    return out;
-}
-
 void checkLine(const ConverterSettings& settings, const AliasMap& aliasMap, std::string_view line,
                std::string_view out, std::size_t index) {
-    const ConversionResult r = expectedResult(settings, line);
-    const std::string aliases = settings.aliases ? expectedAliases(settings, aliasMap, line) : "";
+    const ConversionResult r =
+        expected::windowResult(mapOptionsOf(settings), settings.options.formatResults, settings.fromPc, line);
+    const std::string aliases =
+        settings.aliases ? expected::aliasTexts(aliasMap, settings.fromPc, line, " ", false) : "";
     if (!settings.json) {
         const std::string expected = std::string(r.oppositeFieldText) + '\t' + oneLinePanel(r.snesPanelText, " ") +
                                      '\t' + oneLinePanel(r.pcPanelText, " ") + (settings.aliases ? "\t" + aliases : "");
@@ -329,7 +294,7 @@ void checkLine(const ConverterSettings& settings, const AliasMap& aliasMap, std:
     std::vector<std::pair<std::string, std::string>> members;
     FUZZ_CHECK(JsonLine(out).object(members), "line %zu is not a JSON object of strings: '%.*s'", index,
                static_cast<int>(out.size()), out.data());
-    std::vector<std::pair<std::string, std::string>> expected = {
+    std::vector<std::pair<std::string, std::string>> keys = {
         {"input", decodedInput(line)},
         {"direction", r.direction == Direction::SnesToPc ? "snes-to-pc" : "pc-to-snes"},
         {"field", r.oppositeFieldText},
@@ -337,12 +302,12 @@ void checkLine(const ConverterSettings& settings, const AliasMap& aliasMap, std:
         {"pcPanel", r.pcPanelText},
         {"arrow", r.arrowText},
     };
-    if (settings.aliases) expected.emplace_back("aliases", aliases);
-    FUZZ_CHECK(members.size() == expected.size(), "line %zu has %zu keys", index, members.size());
+    if (settings.aliases) keys.emplace_back("aliases", aliases);
+    FUZZ_CHECK(members.size() == keys.size(), "line %zu has %zu keys", index, members.size());
     for (std::size_t k = 0; k < members.size(); ++k)
-        FUZZ_CHECK(members[k] == expected[k], "line %zu: \"%s\" is '%s', expected \"%s\" '%s'", index,
-                   members[k].first.c_str(), members[k].second.c_str(), expected[k].first.c_str(),
-                   expected[k].second.c_str());
+        FUZZ_CHECK(members[k] == keys[k], "line %zu: \"%s\" is '%s', expected \"%s\" '%s'", index,
+                   members[k].first.c_str(), members[k].second.c_str(), keys[k].first.c_str(),
+                   keys[k].second.c_str());
 }
 
 // How the streams of one run behave.

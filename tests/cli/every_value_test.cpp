@@ -20,6 +20,7 @@
 #include "core/aliases.h"
 #include "core/cartridge_maps.h"
 #include "core/conversion.h"
+#include "tests/cli/expected_results.h"
 #include "tests/cli/memory_streams.h"
 
 // Sanitizer builds check a sample: every ZARVO_EVERY_VALUE_STRIDE-th value.
@@ -75,45 +76,14 @@ std::string describe(const Combination& c, bool json) {
            (json ? " --json" : "");
 }
 
-// What a fresh window shows for the text: its own conversion in its seven modes, and the core's
-// mapping in the window's text formats for the two boards.
 ConversionResult expectedResult(const Combination& c, const char* text) {
-    if (const auto mapType = windowMapType(c.map.map)) {
-        ConversionState state;
-        state.mapType = *mapType;
-        state.copierHeader = c.map.copierHeader;
-        state.formatResults = c.format;
-        state.pcOnLeft = false;
-        state.snesValue = kNoValue;
-        state.pcValue = kNoValue;
-        return *(c.fromPc ? convertFromPc(state, text) : convertFromSnes(state, text));
-    }
-    const std::uint32_t v = parseFieldValue(text);
-    const MappingOutcome o = c.fromPc ? mapPcToSnes(v, c.map) : mapSnesToPc(v, c.map);
-    ConversionResult r;
-    r.direction = c.fromPc ? Direction::PcToSnes : Direction::SnesToPc;
-    formatFieldValue(r.oppositeFieldText, c.fromPc ? o.snesValue : o.pcValue, c.format);
-    formatPanelText(r.snesPanelText, o.snesLabel, o.snesValue);
-    formatPanelText(r.pcPanelText, o.pcLabel, o.pcValue);
-    std::snprintf(r.arrowText, sizeof r.arrowText, "%s", c.fromPc ? "<" : ">");
-    return r;
+    return expected::windowResult(c.map, c.format, c.fromPc, text);
 }
 
-// The aliases as the core lists them, each "$BB:AAAA", quoted for JSON.
+// The aliases as the core lists them, a fourth field or the JSON key.
 std::string expectedAliases(const AliasMap& map, const Combination& c, const char* text, bool json) {
-    AliasList list;
-    if (c.fromPc)
-        pcAliases(map, parseFieldValue(text), list);
-    else
-        snesAliases(map, parseFieldValue(text), list);
-    std::string out;
-    for (std::size_t i = 0; i < list.count; ++i) {
-        char address[16];
-        std::snprintf(address, sizeof address, json ? "%s\"$%02X:%04X\"" : "%s$%02X:%04X", i == 0 ? "" : json ? "," : " ",
-                      list.address[i] >> 16, list.address[i] & 0xFFFF);
-        out += address;
-    }
-    return json ? ",\"aliases\":[" + out + "]" : "\t" + out;
+    return json ? ",\"aliases\":[" + expected::aliasTexts(map, c.fromPc, text, ",", true) + "]"
+                : "\t" + expected::aliasTexts(map, c.fromPc, text, " ", false);
 }
 
 // The text typed for a value: six digits, or every other value in the lower-case bank form.

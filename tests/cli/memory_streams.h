@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -12,12 +13,18 @@
 
 namespace zarvo::cli::fakes {
 
-// Keeps what is written; with failAt, fails every write once that many bytes were taken.
+// Keeps what is written; with failAt, fails every write once that many bytes were taken. Write
+// number stopAt (when not 0) asks for a stop and is cut short by it, as by a signal.
 class StringSink final : public ByteSink {
 public:
-    explicit StringSink(std::optional<std::size_t> failAt = std::nullopt) : failAt_(failAt) {}
+    explicit StringSink(std::optional<std::size_t> failAt = std::nullopt, std::size_t stopAt = 0)
+        : failAt_(failAt), stopAt_(stopAt) {}
     long write(const char* bytes, std::size_t n) override {
-        ++writes;
+        if (++writes == stopAt_) {
+            requestStop(SIGTERM);
+            errno = EINTR;
+            return -1;
+        }
         if (failAt_) {
             n = std::min(n, *failAt_ - std::min(*failAt_, written.size()));
             if (n == 0) {
@@ -33,15 +40,23 @@ public:
 
 private:
     std::optional<std::size_t> failAt_;
+    std::size_t stopAt_;
 };
 
 // Gives the bytes in reads of at most readSize, then the end, or a failure when failWith is set.
+// Read number stopAt (when not 0) asks for a stop and is cut short by it, as by a signal that
+// comes while input is awaited.
 class StringSource final : public ByteSource {
 public:
-    explicit StringSource(std::string_view bytes, std::size_t readSize = std::string_view::npos, int failWith = 0)
-        : rest_(bytes), readSize_(readSize), failWith_(failWith) {}
+    explicit StringSource(std::string_view bytes, std::size_t readSize = std::string_view::npos, int failWith = 0,
+                          std::size_t stopAt = 0)
+        : rest_(bytes), readSize_(readSize), failWith_(failWith), stopAt_(stopAt) {}
     long read(char* buffer, std::size_t n) override {
-        ++reads;
+        if (++reads == stopAt_) {
+            requestStop(SIGINT);
+            errno = EINTR;
+            return -1;
+        }
         if (rest_.empty() && failWith_ != 0) {
             errno = failWith_;
             return -1;
@@ -58,6 +73,7 @@ private:
     std::string_view rest_;
     std::size_t readSize_;
     int failWith_;
+    std::size_t stopAt_;
 };
 
 }  // namespace zarvo::cli::fakes

@@ -2,7 +2,6 @@
 // failed writes and reads, and answers written before a read that may wait.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -167,52 +166,9 @@ TEST(lineByLineInput, eachAnswerIsWrittenBeforeTheNextLineIsAwaited) {
     EXPECT_EQ(input.seen[1], input.seen[0] + "000C13\tSNES RAM $7E:0000\tZSNES ZST $00:0C13\n");
 }
 
-// Gives the bytes in reads of readSize; read number stopAt asks for a stop and is cut short by
-// it, as a signal that comes while the converter waits for input.
-class StoppingSource final : public ByteSource {
-public:
-    StoppingSource(std::string_view bytes, std::size_t readSize, std::size_t stopAt)
-        : rest_(bytes), readSize_(readSize), stopAt_(stopAt) {}
-    long read(char* buffer, std::size_t n) override {
-        if (++reads_ == stopAt_) {
-            requestStop(SIGINT);
-            errno = EINTR;
-            return -1;
-        }
-        const std::size_t count = std::min({n, rest_.size(), readSize_});
-        std::memcpy(buffer, rest_.data(), count);
-        rest_.remove_prefix(count);
-        return static_cast<long>(count);
-    }
-    std::size_t left() const { return rest_.size(); }
-
-private:
-    std::string_view rest_;
-    std::size_t readSize_, stopAt_, reads_ = 0;
-};
-
-// Keeps what is written; write number stopAt asks for a stop and is cut short by it.
-class StoppingSink final : public ByteSink {
-public:
-    explicit StoppingSink(std::size_t stopAt) : stopAt_(stopAt) {}
-    long write(const char* bytes, std::size_t n) override {
-        if (++writes_ == stopAt_) {
-            requestStop(SIGTERM);
-            errno = EINTR;
-            return -1;
-        }
-        written.append(bytes, n);
-        return static_cast<long>(n);
-    }
-    std::string written;
-
-private:
-    std::size_t stopAt_, writes_ = 0;
-};
-
 // What a run gives when a stop is asked for at read or write number stopAt.
-template <typename Source, typename Sink>
-std::string stoppedRun(const ConverterSettings& settings, Source& source, Sink& sink, const ParallelLimits* limits) {
+std::string stoppedRun(const ConverterSettings& settings, StringSource& source, StringSink& sink,
+                       const ParallelLimits* limits) {
     Output out(sink, 2048);
     int result;
     if (limits) {
@@ -237,11 +193,11 @@ TEST(stopRequest, endsTheRunAfterAWholeLineOnOneThreadAndOnMany) {
             const std::string whole = sequential(settings, StringSource(input)).out;
             for (std::size_t stopAt : {1, 2, 7, 40, 90}) {
                 // While input is awaited, and while output is written.
-                StoppingSource source(input, 200, stopAt);
+                StringSource source(input, 200, 0, stopAt);
                 StringSink sink;
                 const std::string atRead = stoppedRun(settings, source, sink, parallelLimits);
                 StringSource plainSource(input, 200);
-                StoppingSink stoppingSink(stopAt);
+                StringSink stoppingSink(std::nullopt, stopAt);
                 const std::string atWrite = stoppedRun(settings, plainSource, stoppingSink, parallelLimits);
                 for (const std::string& out : {atRead, atWrite}) {
                     EXPECT_TRUE(out.empty() || out.back() == '\n') << stopAt;
@@ -267,7 +223,7 @@ TEST(stopRequest, dropsALongLineInProgressUnlessPartOfItsResultIsOut) {
     for (bool json : {false, true}) {
         const ConverterSettings settings = settingsFor(json, false);
         const std::string whole = sequential(settings, StringSource(input)).out;
-        StoppingSource source(input, 700, 8);
+        StringSource source(input, 700, 0, 8);
         StringSink sink;
         EXPECT_EQ(stoppedRun(settings, source, sink, nullptr), firstLines(whole, json ? 2 : 1)) << json;
     }
