@@ -49,7 +49,11 @@ for run in "random:" "random:--json" "random:--aliases --json" "registers:--alia
   one=""
   for jobs in 1 2 4 8 "$cores" default; do
     # shellcheck disable=SC2086
-    if [ "$jobs" = default ]; then result=$(measure "$input" $options); else result=$(measure "$input" --jobs "$jobs" $options); fi
+    if [ "$jobs" = default ]; then
+      result=$(measure "$input" $options)
+    else
+      result=$(measure "$input" --jobs "$jobs" $options)
+    fi
     read -r seconds kib <<< "$result"
     [ -z "$one" ] && one=$seconds
     awk -v i="$input" -v o="${options:-(plain)}" -v j="$jobs" -v s="$seconds" -v k="$kib" -v one="$one" \

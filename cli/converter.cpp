@@ -33,10 +33,6 @@ std::string_view lineBefore(const char* text, const char* newline) {
     return {text, length};
 }
 
-}  // namespace
-
-namespace {
-
 std::atomic<int> stopReason{0};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler sets the stop request");
 
@@ -341,7 +337,8 @@ const char* convertWholeLines(Converter& converter, const char* text, const char
 void convertBlock(Converter& converter, std::string_view block) {
     const char* const end = block.data() + block.size();
     const char* rest = convertWholeLines(converter, block.data(), end);
-    if (rest < end && !stopRequested()) converter.convertText(std::string_view(rest, static_cast<std::size_t>(end - rest)));
+    if (rest < end && !stopRequested())
+        converter.convertText(std::string_view(rest, static_cast<std::size_t>(end - rest)));
 }
 
 namespace {

@@ -441,7 +441,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         usual.lineBuffer = kLineBufferSize;
         const Result one = run(settings, input, usual);
         const std::uint32_t c = streams.cutSeed;
-        const ParallelLimits limits{2 + c % 3, streams.lineBuffer, streams.outputBuffer, c / 3 % 4, 1024u << (c / 12 % 8)};
+        const ParallelLimits limits{2 + c % 3, streams.lineBuffer, streams.outputBuffer, c / 3 % 4,
+                                    std::size_t{1024} << (c / 12 % 8)};
         const Result many = runParallel(settings, input, limits, streams);
         FUZZ_CHECK(many.readResult == one.readResult, "parallel read result %d, one thread %d", many.readResult,
                    one.readResult);

@@ -516,7 +516,10 @@ std::string linesToInterrupt(std::size_t count) {
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {
         char line[32];
-        std::snprintf(line, sizeof line, i % 50 == 7 ? "00:21%02zX\n" : "%06zX\n", i % 50 == 7 ? i % 0x40 : i * 2654435761u % 0x1000000);
+        if (i % 50 == 7)
+            std::snprintf(line, sizeof line, "00:21%02zX\n", i % 0x40);
+        else
+            std::snprintf(line, sizeof line, "%06zX\n", i * 2654435761u % 0x1000000);
         text += line;
     }
     return text;
@@ -550,7 +553,8 @@ TEST_F(Cli, aSignalEndsTheRunAfterAWholeLineAndWithTheSignalsStatus) {
     for (const Way& way : ways) {
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(runAndSignal(way.args, inPath, way.throughPipe, outPath, 0, {}), 0);
-        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
         const std::string whole = readFile(outPath);
         for (int k = 0; k < 6; ++k) {
             const int signal = signals[random() % std::size(signals)];
@@ -573,7 +577,8 @@ TEST_F(Cli, aSignalEndsTheRunAfterAWholeLineAndWithTheSignalsStatus) {
 
     // A reader that goes away ends the run as SIGPIPE does, without a word, on one thread and on many.
     for (const std::string jobs : {"1", "4"}) {
-        const Outcome r = shell("{ \"$CLI\" --jobs " + jobs + " < lines.txt; echo $? > status; } | head -c 1 > /dev/null; exit $(cat status)");
+        const Outcome r = shell("{ \"$CLI\" --jobs " + jobs +
+                                " < lines.txt; echo $? > status; } | head -c 1 > /dev/null; exit $(cat status)");
         EXPECT_EQ(r.status, 128 + SIGPIPE) << jobs;
         EXPECT_EQ(r.err, "") << jobs;
     }
