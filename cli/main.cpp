@@ -28,6 +28,9 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kProgram = "zarvo-address-cli";
 constexpr std::size_t kMaxJobs = 256;
+// Beyond eight workers the one thread that reads and writes is the limit: more only take
+// memory (see the README).
+constexpr std::size_t kDefaultJobs = 8;
 
 struct MapName {
     const char* name;
@@ -77,7 +80,8 @@ constexpr const char* kUsageText =
     "                 convert to it\n"
     "  --json         one JSON object per result\n"
     "  --jobs N       threads that convert a large file given as standard input (default:\n"
-    "                 the processors this process may use; 1 converts on one thread)\n"
+    "                 8, or the processors this process may use when fewer; 1 converts on\n"
+    "                 one thread)\n"
     "  --detect FILE  print the memory map and copier header found in a ROM image as the\n"
     "                 window finds them, what its internal header says, and the map to use\n"
     "  --help         show this text\n"
@@ -388,7 +392,7 @@ int parseArguments(int argc, char** argv, Arguments& args) {
 int convertStandardInput(Output& out, const Arguments& args) {
     StandardInput stdinSource;
     ParallelLimits limits;
-    limits.jobs = args.jobs.value_or(usableProcessors());
+    limits.jobs = args.jobs.value_or(std::min(usableProcessors(), kDefaultJobs));
     int readError;
     // A regular file with enough left in it to be worth the threads.
     if (limits.jobs > 1 && standardInputIsLargeFile(kParallelThreshold)) {
