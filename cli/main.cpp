@@ -88,7 +88,9 @@ constexpr const char* kUsageText =
     "  --version      show the version\n"
     "\n"
     "Exit status: 0 on success, 1 when a ROM image cannot be read or recognised or the\n"
-    "output cannot be written, 2 on a usage error.\n";
+    "output cannot be written, 2 on a usage error. Interrupted, asked to end or sent SIGPIPE,\n"
+    "it stops after a whole line, writes out the lines converted so far and ends as the\n"
+    "signal would have ended it.\n";
 
 // "zarvo-address-cli: PATH: TEXT", with what the path holds made safe for a terminal.
 void reportFileProblem(const char* path, const std::string& text) {
