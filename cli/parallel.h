@@ -12,7 +12,7 @@ struct ParallelLimits {
     std::size_t blockSize = 64 << 10;   // the most input bytes a block holds, cut at its last line end
     std::size_t outputSize = 256 << 10; // each block's output buffer, and each further buffer it fills
     std::size_t spareBuffers = 192;     // further buffers at most, all blocks together
-    std::size_t blockOutput = 2 << 20;  // the output a block aims at: lines that give more make blocks smaller
+    std::size_t blockOutput = 2 << 20;  // the most results a block aims at: lines that give more make it smaller
 };
 
 // Inputs smaller than this are converted on one thread: starting the workers would cost more.
@@ -21,9 +21,10 @@ inline constexpr std::size_t kParallelThreshold = 1 << 20;
 // Reads input one block after another, has the workers convert the blocks' lines and writes the
 // results to out in the order of the input, byte for byte what convertLines gives. At most two
 // blocks a worker are in flight. A block whose results outgrow its buffer goes on in a further
-// one while it waits for its turn, up to spareBuffers of them in all, and in its turn hands
-// full buffers to the writer; so memory stays bounded whatever the input and the number of
-// jobs: (2 x blockSize + outputSize) for two blocks a worker, and the further buffers. A line
+// one, up to spareBuffers of them for all blocks together; in its turn, when none is free, it
+// hands its full buffer to the writer. So memory stays bounded whatever the input and the
+// number of jobs: (2 x blockSize + outputSize) for each of two blocks a worker, and the further
+// buffers; and blocks are sized from the results of the last one, so that they fit. A line
 // longer than a block hands the rest of the input to convertLines. Reading stops at the first
 // failed write (out then tells why), and a stop request ends the run after the block in the
 // writer's turn, which stops at a line boundary. Returns 0, or the errno of a failed read.
