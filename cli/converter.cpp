@@ -151,7 +151,7 @@ std::size_t putJsonEscaped(Output& out, std::string_view bytes, bool final) {
 
 MapOptions mapOptionsOf(const ConverterSettings& settings) {
     MapOptions map;
-    map.map = settings.board ? *settings.board : cartridgeMapOf(settings.options.mapType);
+    map.map = settings.options.mapType;
     map.copierHeader = settings.options.copierHeader;
     map.sa1 = settings.sa1;
     return map;
@@ -161,7 +161,7 @@ Converter::Converter(Output& out, const ConverterSettings& settings)
     : out_(out),
       options_(settings.options),
       map_(mapOptionsOf(settings)),
-      board_(settings.board.has_value()),
+      board_(!isWindowMode(settings.options.mapType)),
       direction_(settings.fromPc ? Direction::PcToSnes : Direction::SnesToPc),
       json_(settings.json),
       arrow_(arrowFor(direction_, settings.options.pcOnLeft)),

@@ -72,13 +72,11 @@ private:
 std::size_t putJsonEscaped(Output& out, std::string_view bytes, bool final);
 
 // How every text is converted: the mode and options, which side the texts are, the output form.
+// options.mapType may be any of the nine maps; the SA-1's bank registers go with it.
 struct ConverterSettings {
     ConversionState options;
     bool fromPc = false;
     bool json = false;
-    // A board the window's modes cannot express, in place of options.mapType, and the SA-1's
-    // bank registers for it.
-    std::optional<CartridgeMap> board;
     Sa1Registers sa1;
     // Each result also lists every SNES address that reaches the same thing.
     bool aliases = false;

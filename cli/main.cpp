@@ -35,15 +35,15 @@ constexpr std::size_t kMaxJobs = 256;
 
 struct MapName {
     const char* name;
-    CartridgeMap map;
+    MapType map;
 };
 constexpr MapName kMapNames[] = {
-    {"lorom", CartridgeMap::LoRom00}, {"lorom80", CartridgeMap::LoRom80}, {"hirom", CartridgeMap::HiRom},
-    {"exlorom", CartridgeMap::ExLoRom}, {"exhirom", CartridgeMap::ExHiRom}, {"ram", CartridgeMap::ZsnesRam},
-    {"vram", CartridgeMap::ZsnesVram}, {"sa1", CartridgeMap::Sa1},          {"superfx", CartridgeMap::SuperFx},
+    {"lorom", LoRom00}, {"lorom80", LoRom80}, {"hirom", HiRom},
+    {"exlorom", ExLoRom}, {"exhirom", ExHiRom}, {"ram", ZsnesRam},
+    {"vram", ZsnesVram}, {"sa1", Sa1},          {"superfx", SuperFx},
 };
 
-const char* mapName(CartridgeMap map) {
+const char* mapName(MapType map) {
     for (const MapName& m : kMapNames)
         if (m.map == map) return m.name;
     return nullptr;
@@ -182,8 +182,8 @@ void putDetectionPlain(Output& out, const CartridgeFacts& facts, const char* map
             hex4(h.complement) + (facts.checksumValid ? "\nchecksum valid: yes" : "\nchecksum valid: no") +
             "\nfile size: " + std::to_string(facts.fileSize) + " bytes\nsuggested map: " +
             mapName(*facts.suggestedMap) + "\n");
-    if (!windowMapType(*facts.suggestedMap)) {
-        const char* board = *facts.suggestedMap == CartridgeMap::Sa1 ? "an SA-1" : "a Super FX";
+    if (!isWindowMode(*facts.suggestedMap)) {
+        const char* board = *facts.suggestedMap == Sa1 ? "an SA-1" : "a Super FX";
         out.put(std::string("note: no window mode maps ") + board + " cartridge; convert with --map " +
                 mapName(*facts.suggestedMap) + "\n");
     }
@@ -206,7 +206,7 @@ int runDetect(Output& out, const char* path, bool json) {
         return kExitFailure;
     }
 
-    const char* map = facts.detection.mapType ? mapName(cartridgeMapOf(*facts.detection.mapType)) : nullptr;
+    const char* map = facts.detection.mapType ? mapName(*facts.detection.mapType) : nullptr;
     if (json) {
         putDetectionJson(out, path, facts, map);
     } else if (map) {
@@ -297,12 +297,7 @@ int takeMap(Arguments& args, const char* mode) {
                                      [&](const MapName& m) { return std::strcmp(m.name, mode) == 0; });
     if (found == std::end(kMapNames))
         return usageError("unknown map mode '%s' (use %s)", terminalSafe(mode).c_str(), kModeList);
-    if (const auto windowMode = windowMapType(found->map)) {
-        args.settings.options.mapType = *windowMode;
-        args.settings.board.reset();
-    } else {
-        args.settings.board = found->map;
-    }
+    args.settings.options.mapType = found->map;
     args.conversionOptionGiven = true;
     return 0;
 }
@@ -401,7 +396,7 @@ int parseArguments(int argc, char** argv, Arguments& args) {
     }
     if (args.detectPath && (args.conversionOptionGiven || args.jobs || !args.texts.empty()))
         return usageError("--detect takes a file and --json, nothing else");
-    if (args.sa1RegisterGiven && args.settings.board != CartridgeMap::Sa1)
+    if (args.sa1RegisterGiven && args.settings.options.mapType != Sa1)
         return usageError("--sa1-banks and --bmaps need --map sa1");
     return -1;
 }

@@ -325,7 +325,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     Settings settings;
     const std::uint8_t flags = in.ConsumeIntegral<std::uint8_t>();
-    settings.options.mapType = static_cast<MapType>(in.ConsumeIntegralInRange(0, kMapTypeCount - 1));
+    settings.options.mapType = static_cast<MapType>(in.ConsumeIntegralInRange(0, kWindowModeCount - 1));
     settings.options.copierHeader = flags & 1;
     settings.options.formatResults = flags & 2;
     settings.options.pcOnLeft = false;

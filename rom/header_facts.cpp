@@ -166,12 +166,12 @@ std::optional<std::uint64_t> sramSizeBytes(std::uint8_t code) {
     return romSizeBytes(code);
 }
 
-CartridgeMap suggestedMap(std::uint8_t cartridgeType, MapType windowMode) {
+MapType suggestedMap(std::uint8_t cartridgeType, MapType windowMode) {
     if (hasCoprocessor(cartridgeType)) {
-        if ((cartridgeType >> 4) == kSa1Nibble) return CartridgeMap::Sa1;
-        if ((cartridgeType >> 4) == kSuperFxNibble) return CartridgeMap::SuperFx;
+        if ((cartridgeType >> 4) == kSa1Nibble) return Sa1;
+        if ((cartridgeType >> 4) == kSuperFxNibble) return SuperFx;
     }
-    return cartridgeMapOf(windowMode);
+    return windowMode;
 }
 
 std::optional<std::uint16_t> romImageChecksum(std::uint64_t start, std::uint64_t romSize) {

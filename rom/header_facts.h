@@ -48,7 +48,7 @@ std::optional<std::uint64_t> sramSizeBytes(std::uint8_t code);
 
 // Sa1 or SuperFx for a cartridge with that coprocessor, else the window's own mode: the
 // window's seven modes cannot express those two boards.
-CartridgeMap suggestedMap(std::uint8_t cartridgeType, MapType windowMode);
+MapType suggestedMap(std::uint8_t cartridgeType, MapType windowMode);
 
 // The 16-bit sum of the romSize bytes from file offset start, read from the open ROM file in
 // blocks. A size that is not a power of two counts as the console sees it: with P the largest
@@ -62,7 +62,7 @@ struct CartridgeFacts {
     std::uint64_t fileSize = 0;
     std::optional<HeaderFields> header;  // empty when neither header location passed
     bool checksumValid = false;
-    std::optional<CartridgeMap> suggestedMap;
+    std::optional<MapType> suggestedMap;
 };
 
 // The window's detection over the open ROM file, then the header where it found the valid

@@ -99,13 +99,13 @@ TEST(sizeCodes, kibibytesShiftedByTheCode) {
 }
 
 TEST(suggestedMap, theCoprocessorBoardsOrTheWindowsMode) {
-    EXPECT_EQ(suggestedMap(0x35, HiRom), CartridgeMap::Sa1);
-    EXPECT_EQ(suggestedMap(0x34, LoRom00), CartridgeMap::Sa1);
-    EXPECT_EQ(suggestedMap(0x13, LoRom00), CartridgeMap::SuperFx);
-    EXPECT_EQ(suggestedMap(0x15, LoRom80), CartridgeMap::SuperFx);
-    EXPECT_EQ(suggestedMap(0x02, HiRom), CartridgeMap::HiRom);
-    EXPECT_EQ(suggestedMap(0x30, ExHiRom), CartridgeMap::ExHiRom);  // no coprocessor board
-    EXPECT_EQ(suggestedMap(0x45, ExLoRom), CartridgeMap::ExLoRom);
+    EXPECT_EQ(suggestedMap(0x35, HiRom), Sa1);
+    EXPECT_EQ(suggestedMap(0x34, LoRom00), Sa1);
+    EXPECT_EQ(suggestedMap(0x13, LoRom00), SuperFx);
+    EXPECT_EQ(suggestedMap(0x15, LoRom80), SuperFx);
+    EXPECT_EQ(suggestedMap(0x02, HiRom), HiRom);
+    EXPECT_EQ(suggestedMap(0x30, ExHiRom), ExHiRom);  // no coprocessor board
+    EXPECT_EQ(suggestedMap(0x45, ExLoRom), ExLoRom);
 }
 
 // --- images through the file layer ---------------------------------------------------------
@@ -157,22 +157,22 @@ TEST_F(romFile, inspectionReadsTheHeaderWhereTheWindowFoundItAndChecksTheWholeIm
         const char* name;
         Cartridge cartridge;
         MapType windowMap;
-        CartridgeMap suggested;
+        MapType suggested;
         const char* title;
         const char* chip;
     };
     const std::vector<std::uint8_t> kana = {0xBD, 0xB0, 0xCA, 0xDF, 0xB0, ' ', 'G', 'A', 'M', 'E'};
     const Case cases[] = {
-        {"3 MiB LoROM", {3 * kMiB, 0, 0x7FC0, 0x20, 0x02, padded("PLAIN LOROM", ' ')}, LoRom00, CartridgeMap::LoRom00,
+        {"3 MiB LoROM", {3 * kMiB, 0, 0x7FC0, 0x20, 0x02, padded("PLAIN LOROM", ' ')}, LoRom00, LoRom00,
          "PLAIN LOROM", "ROM+RAM+battery"},
         {"3.5 MiB SA-1 behind a copier header", {3 * kMiB + kMiB / 2, 0x200, 0xFFC0, 0x23, 0x35, kana}, HiRom,
-         CartridgeMap::Sa1, "\xEF\xBD\xBD\xEF\xBD\xB0\xEF\xBE\x8A\xEF\xBE\x9F\xEF\xBD\xB0 GAME",
+         Sa1, "\xEF\xBD\xBD\xEF\xBD\xB0\xEF\xBE\x8A\xEF\xBE\x9F\xEF\xBD\xB0 GAME",
          "ROM+SA-1+RAM+battery"},
-        {"1 MiB Super FX", {kMiB, 0, 0x7FC0, 0x20, 0x15, padded("FX", '\0')}, LoRom00, CartridgeMap::SuperFx, "FX",
+        {"1 MiB Super FX", {kMiB, 0, 0x7FC0, 0x20, 0x15, padded("FX", '\0')}, LoRom00, SuperFx, "FX",
          "ROM+Super FX+RAM+battery"},
         {"2 MiB CX4 behind a copier header", {2 * kMiB, 0x200, 0x7FC0, 0x20, 0xF3, padded("CX", ' '), 0x10}, LoRom00,
-         CartridgeMap::LoRom00, "CX", "ROM+CX4"},
-        {"6 MiB ExHiROM", {6 * kMiB, 0, 0xFFC0, 0x25, 0x00, padded("BIG", ' ')}, ExHiRom, CartridgeMap::ExHiRom, "BIG",
+         LoRom00, "CX", "ROM+CX4"},
+        {"6 MiB ExHiROM", {6 * kMiB, 0, 0xFFC0, 0x25, 0x00, padded("BIG", ' ')}, ExHiRom, ExHiRom, "BIG",
          "ROM"},
     };
     for (const Case& c : cases) {
