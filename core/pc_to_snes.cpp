@@ -67,15 +67,6 @@ std::optional<std::uint32_t> romAddressOf(std::uint32_t r, MapType mapType) {
     }
 }
 
-std::string_view romLabel(MapType mapType) {
-    switch (mapType) {
-    case HiRom: return "SNES HiROM";
-    case ExLoRom: return "SNES ExLoROM";
-    case ExHiRom: return "SNES ExHiROM";
-    default: return "SNES LoROM";
-    }
-}
-
 }  // namespace
 
 MappingOutcome mapPcToSnes(std::uint32_t pc, MapType mapType, bool copierHeader) {

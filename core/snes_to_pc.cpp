@@ -62,9 +62,16 @@ std::optional<MappingOutcome> classifySnesAddress(std::uint32_t a, MapType mapTy
     return std::nullopt;  // banks $40-$6F and $C0-$FF hold nothing but ROM
 }
 
-MappingOutcome mapSnesToPc(std::uint32_t a, MapType mapType, bool copierHeader) {
-    const std::uint32_t h = copierHeader ? kCopierHeaderSize : 0;
+std::string_view romLabel(MapType mapType) {
+    switch (mapType) {
+    case HiRom: return "SNES HiROM";
+    case ExLoRom: return "SNES ExLoROM";
+    case ExHiRom: return "SNES ExHiROM";
+    default: return "SNES LoROM";
+    }
+}
 
+MappingOutcome mapSnesToPc(std::uint32_t a, MapType mapType, bool copierHeader) {
     if (mapType == ZsnesVram) {
         if (a < kVramWords) return {AreaKind::Vram, a, 2 * a + kZstVramOffset, "SNES VRAM", "ZSNES ZST"};
         return invalidInSavestate(a);
@@ -74,21 +81,17 @@ MappingOutcome mapSnesToPc(std::uint32_t a, MapType mapType, bool copierHeader) 
 
     if (auto outcome = classifySnesAddress(a, mapType)) return *outcome;
 
+    std::uint32_t offset;
     switch (mapType) {
     case LoRom00:
-    case LoRom80:
-        return romOutcome(a, h + loRomOffset(a), "SNES LoROM");
-    case HiRom:
-        return romOutcome(a, h + (a & kHiRomMask), "SNES HiROM");
-    case ExLoRom:
-        return romOutcome(a, h + loRomOffset(a) + (a < kUpperBanks ? kExtendedRomBase : 0), "SNES ExLoROM");
-    case ExHiRom:
-        // Banks $80-$BF read the same chip as $00-$3F, so only $C0 and up is the first 4 MiB.
-        return romOutcome(a, h + (a & kHiRomMask) + (a < 0xC00000 ? kExtendedRomBase : 0), "SNES ExHiROM");
-    case ZsnesRam:
-    default:
-        return invalidInSavestate(a);
+    case LoRom80: offset = loRomOffset(a); break;
+    case HiRom: offset = a & kHiRomMask; break;
+    case ExLoRom: offset = loRomOffset(a) + (a < kUpperBanks ? kExtendedRomBase : 0); break;
+    // Banks $80-$BF read the same chip as $00-$3F, so only $C0 and up is the first 4 MiB.
+    case ExHiRom: offset = (a & kHiRomMask) + (a < 0xC00000 ? kExtendedRomBase : 0); break;
+    default: return invalidInSavestate(a);  // ZsnesRam: work RAM only
     }
+    return romOutcome(a, (copierHeader ? kCopierHeaderSize : 0) + offset, romLabel(mapType));
 }
 
 }  // namespace zarvo

@@ -19,6 +19,9 @@ constexpr MappingOutcome romOutcome(std::uint32_t snes, std::uint32_t pc, std::s
     return {AreaKind::Rom, snes, pc, snesLabel, "PC File Address"};
 }
 
+// "SNES LoROM", "SNES HiROM", "SNES ExLoROM" or "SNES ExHiROM": the ROM label of a window mode.
+std::string_view romLabel(MapType mapType);
+
 // The outcome of a mode number that no rule exists for: nothing on the other side.
 constexpr MappingOutcome noRuleOutcome(std::uint32_t snes, std::uint32_t pc) {
     return {AreaKind::NotApplicable, snes, pc, "SNES N/A", "PC N/A"};
