@@ -190,16 +190,17 @@ void putDetectionPlain(Output& out, const CartridgeFacts& facts, const char* map
 }
 
 int runDetect(Output& out, const char* path, bool json) {
-    if (!openRomFile(path)) {
-        reportFileProblem(path, accessProblem(romFileError()));
+    RomFile rom;
+    if (!rom.open(path)) {
+        reportFileProblem(path, accessProblem(rom.error()));
         return kExitFailure;
     }
     // A header word that could not be read reads as 0, and a checksum over bytes that could
     // not be read means nothing: no answer is better than a wrong one.
     CartridgeFacts facts;
-    const bool wholeFileRead = inspectOpenRom(facts);
-    const int readError = romFileError();
-    closeRomFile();
+    const bool wholeFileRead = inspectRom(rom, facts);
+    const int readError = rom.error();
+    rom.close();
     if (!wholeFileRead) {
         reportFileProblem(path, readError != 0 ? accessProblem(readError)
                                                : std::string(kOpenFailedText) + " (the file became shorter while it was read)");
