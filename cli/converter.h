@@ -124,9 +124,9 @@ const char* convertWholeLines(Converter& converter, const char* text, const char
 void convertBlock(Converter& converter, std::string_view block);
 
 inline constexpr std::size_t kLineBufferSize = 1 << 20;
-// Smaller buffers are taken as this size: a line must hold its first 18 characters and a
-// UTF-8 sequence that a read cut off.
-inline constexpr std::size_t kMinLineBufferSize = 32;
+// Smaller buffers are taken as this size: a line must hold the bytes of its first 18 characters
+// and a UTF-8 sequence that a read cut off.
+inline constexpr std::size_t kMinLineBufferSize = 128;
 
 // Converts one line of input after another; a line end is "\n" or "\r\n", and a last line
 // without its end counts. A line longer than the buffer is passed on in parts, and only its

@@ -101,8 +101,15 @@ struct MappingOutcome {
 };
 
 // The one parser of field texts: the first 18 characters count, non-hex characters
-// are dropped and at most six digits are taken. Never above $FFFFFF.
+// are dropped and at most six digits are taken. Never above $FFFFFF. parseFieldValue takes
+// the text as the window holds it, a byte a character; parseTypedText takes UTF-8, as the
+// command line and the library do: a well-formed sequence is one character, and so is every
+// other byte.
 std::uint32_t parseFieldValue(std::string_view text);
+std::uint32_t parseTypedText(std::string_view text);
+
+// The most bytes that 18 characters of UTF-8 take.
+inline constexpr std::size_t kTypedTextBytesMax = 4 * kFieldTextMax;
 
 // "%06X", or "$%02X:%04X" when formatResults is set. out must hold 16 bytes.
 void formatFieldValue(char* out, std::uint32_t value, bool formatResults);

@@ -293,6 +293,17 @@ TEST_F(Cli, aCarriageReturnAtTheEndOfAFullBufferStillPairsWithItsLineFeed) {
     }
 }
 
+// The first 18 characters count, not the first 18 bytes: nine two-byte letters are nine.
+TEST_F(Cli, theFirstEighteenCharactersOfUtf8Count) {
+    const std::string e9 = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
+    const std::string ram12 = "000C25\tSNES RAM $7E:0012\tZSNES ZST $00:0C25\n";
+    EXPECT_EQ(run({e9 + "12"}).out, ram12);
+    EXPECT_EQ(run({"?????????12"}).out, ram12);
+    EXPECT_EQ(run({}, e9 + "12\n" + std::string(16, '\xFF') + "12\n" + std::string(17, '\xFF') + "12\n").out,
+              ram12 + ram12 + "000C14\tSNES RAM $7E:0001\tZSNES ZST $00:0C14\n");
+    EXPECT_NE(run({"--help"}).out.find("first 18 characters of a text count (characters of UTF-8;"), std::string::npos);
+}
+
 TEST_F(Cli, helpAndVersion) {
     const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
