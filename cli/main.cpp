@@ -1,53 +1,26 @@
 // zarvo-address-cli: converts field texts from the command line or standard input, for scripts.
-#include <sched.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// This file reads the arguments; cli/run.cpp does the work.
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "cli/converter.h"
-#include "cli/parallel.h"
+#include "cli/run.h"
 #include "cli/text.h"
 #include "core/conversion.h"
-#include "rom/detect.h"
-#include "rom/header_facts.h"
-#include "rom/rom_file.h"
+#include "zarvo/zarvo.h"
 
 namespace {
 
 using namespace zarvo;
 using namespace zarvo::cli;
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-constexpr const char* kProgram = "zarvo-address-cli";
 constexpr std::size_t kMaxJobs = 256;
-
-struct MapName {
-    const char* name;
-    MapType map;
-};
-constexpr MapName kMapNames[] = {
-    {"lorom", LoRom00}, {"lorom80", LoRom80}, {"hirom", HiRom},
-    {"exlorom", ExLoRom}, {"exhirom", ExHiRom}, {"ram", ZsnesRam},
-    {"vram", ZsnesVram}, {"sa1", Sa1},          {"superfx", SuperFx},
-};
-
-const char* mapName(MapType map) {
-    for (const MapName& m : kMapNames)
-        if (m.map == map) return m.name;
-    return nullptr;
-}
 
 constexpr const char* kUsageText =
     "Usage: zarvo-address-cli [--map MODE] [OPTION...] [TEXT...]\n"
@@ -91,136 +64,6 @@ constexpr const char* kUsageText =
     "Exit status: 0 on success, 1 when a ROM image cannot be read or recognised or the\n"
     "output cannot be written, 2 on a usage error.\n";
 
-// The process's own standard streams.
-class StandardOutput final : public ByteSink {
-public:
-    long write(const char* bytes, std::size_t n) override { return ::write(STDOUT_FILENO, bytes, n); }
-};
-class StandardInput final : public ByteSource {
-public:
-    long read(char* buffer, std::size_t n) override { return ::read(STDIN_FILENO, buffer, n); }
-};
-
-// "zarvo-address-cli: PATH: TEXT", with what the path holds made safe for a terminal.
-void reportFileProblem(const char* path, const std::string& text) {
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, terminalSafe(path).c_str(), text.c_str());
-}
-
-// "Could not access ROM!" and why: the system's reason, or what the file is not.
-std::string accessProblem(int error) {
-    const std::string reason = error == kRomNotRegularFile ? "not a regular file" : std::strerror(error);
-    return std::string(kOpenFailedText) + " (" + reason + ")";
-}
-
-std::string hex4(std::uint16_t value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text(4, '0');
-    for (int i = 3; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kHex[value & 0xF];
-    return text;
-}
-
-void putJsonSize(Output& out, const std::optional<std::uint64_t>& bytes) {
-    out.put(bytes ? std::to_string(*bytes) : "null");
-}
-
-// The keys of what the internal header says; all null when no header passed.
-void putHeaderJson(Output& out, const CartridgeFacts& facts) {
-    if (!facts.header) {
-        out.put(",\"title\":null,\"mapMode\":null,\"cartridgeType\":null,\"chip\":null,\"romSize\":null,"
-                "\"sramSize\":null,\"region\":null,\"version\":null,\"checksum\":null,\"complement\":null,"
-                "\"checksumValid\":null,\"fileSize\":");
-        out.put(std::to_string(facts.fileSize));
-        out.put(",\"suggestedMap\":null");
-        return;
-    }
-    const HeaderFields& h = *facts.header;
-    out.put(",\"title\":\"");
-    putJsonEscaped(out, headerTitle(h.title, header::kTitleSize), true);
-    out.put("\",\"mapMode\":" + std::to_string(h.mapMode) + ",\"cartridgeType\":" + std::to_string(h.cartridgeType) +
-            ",\"chip\":\"");
-    putJsonEscaped(out, chipName(h.cartridgeType, h.chipSubtype), true);
-    out.put("\",\"romSize\":");
-    putJsonSize(out, romSizeBytes(h.romSizeCode));
-    out.put(",\"sramSize\":");
-    putJsonSize(out, sramSizeBytes(h.sramSizeCode));
-    out.put(",\"region\":\"" + regionName(h.country) + "\",\"version\":" + std::to_string(h.version) +
-            ",\"checksum\":\"" + hex4(h.checksum) + "\",\"complement\":\"" + hex4(h.complement) +
-            "\",\"checksumValid\":" + (facts.checksumValid ? "true" : "false") +
-            ",\"fileSize\":" + std::to_string(facts.fileSize) + ",\"suggestedMap\":\"" +
-            mapName(*facts.suggestedMap) + "\"");
-}
-
-void putDetectionJson(Output& out, const char* path, const CartridgeFacts& facts, const char* map) {
-    out.put("{\"file\":\"");
-    putJsonEscaped(out, path, true);
-    out.put(facts.detection.copierHeader ? "\",\"copierHeader\":true,\"map\":" : "\",\"copierHeader\":false,\"map\":");
-    if (map) {
-        out.put("\"");
-        out.put(map);
-        out.put("\"");
-    } else {
-        out.put("null");
-    }
-    putHeaderJson(out, facts);
-    out.put("}\n");
-}
-
-std::string plainSize(const std::optional<std::uint64_t>& bytes) {
-    return bytes ? std::to_string(*bytes) + " bytes" : std::string("unknown");
-}
-
-void putDetectionPlain(Output& out, const CartridgeFacts& facts, const char* map) {
-    out.put("map: ");
-    out.put(map);
-    out.put(facts.detection.copierHeader ? "\ncopier header: yes\n" : "\ncopier header: no\n");
-    const HeaderFields& h = *facts.header;
-    const std::string title = headerTitle(h.title, header::kTitleSize);
-    out.put(title.empty() ? "title:\n" : "title: " + title + "\n");
-    out.put("map mode: $" + hex4(h.mapMode).substr(2) + "\ncartridge type: $" + hex4(h.cartridgeType).substr(2) +
-            "\nchip: " + chipName(h.cartridgeType, h.chipSubtype) + "\nROM size: " + plainSize(romSizeBytes(h.romSizeCode)) +
-            "\nSRAM size: " + plainSize(sramSizeBytes(h.sramSizeCode)) + "\nregion: " + regionName(h.country) +
-            "\nversion: " + std::to_string(h.version) + "\nchecksum: $" + hex4(h.checksum) + "\ncomplement: $" +
-            hex4(h.complement) + (facts.checksumValid ? "\nchecksum valid: yes" : "\nchecksum valid: no") +
-            "\nfile size: " + std::to_string(facts.fileSize) + " bytes\nsuggested map: " +
-            mapName(*facts.suggestedMap) + "\n");
-    if (!isWindowMode(*facts.suggestedMap)) {
-        const char* board = *facts.suggestedMap == Sa1 ? "an SA-1" : "a Super FX";
-        out.put(std::string("note: no window mode maps ") + board + " cartridge; convert with --map " +
-                mapName(*facts.suggestedMap) + "\n");
-    }
-}
-
-int runDetect(Output& out, const char* path, bool json) {
-    RomFile rom;
-    if (!rom.open(path)) {
-        reportFileProblem(path, accessProblem(rom.error()));
-        return kExitFailure;
-    }
-    // A header word that could not be read reads as 0, and a checksum over bytes that could
-    // not be read means nothing: no answer is better than a wrong one.
-    CartridgeFacts facts;
-    const bool wholeFileRead = inspectRom(rom, facts);
-    const int readError = rom.error();
-    rom.close();
-    if (!wholeFileRead) {
-        reportFileProblem(path, readError != 0 ? accessProblem(readError)
-                                               : std::string(kOpenFailedText) + " (the file became shorter while it was read)");
-        return kExitFailure;
-    }
-
-    const char* map = facts.detection.mapType ? mapName(*facts.detection.mapType) : nullptr;
-    if (json) {
-        putDetectionJson(out, path, facts, map);
-    } else if (map) {
-        putDetectionPlain(out, facts, map);
-    }
-    if (!map) {
-        reportFileProblem(path, kUnknownMapText);
-        return kExitFailure;
-    }
-    return 0;
-}
-
 constexpr const char* kModeList = "lorom, lorom80, hirom, exlorom, exhirom, ram, vram, sa1 or superfx";
 
 // Arguments quoted in a message are made safe for a terminal first (terminalSafe).
@@ -232,31 +75,6 @@ __attribute__((format(printf, 1, 2))) int usageError(const char* format, ...) {
     va_end(args);
     std::fprintf(stderr, "\nTry '%s --help'.\n", kProgram);
     return kExitUsage;
-}
-
-int finishOutput(Output& out, int status) {
-    out.flush();
-    if (out.failed()) {
-        std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram, std::strerror(out.error()));
-        return kExitFailure;
-    }
-    return status;
-}
-
-int putAndFinish(std::string_view text) {
-    StandardOutput stdoutSink;
-    Output out(stdoutSink);
-    out.put(text);
-    return finishOutput(out, 0);
-}
-
-// The processors this process may run on, as the scheduler allows it.
-std::size_t usableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<std::size_t>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 struct Arguments {
@@ -295,11 +113,10 @@ private:
 
 int takeMap(Arguments& args, const char* mode) {
     if (!mode) return usageError("--map needs a mode: %s", kModeList);
-    const auto* found = std::find_if(std::begin(kMapNames), std::end(kMapNames),
-                                     [&](const MapName& m) { return std::strcmp(m.name, mode) == 0; });
-    if (found == std::end(kMapNames))
+    std::int32_t map = 0;
+    if (zarvo_map_from_name(mode, std::strlen(mode), &map, nullptr) != ZARVO_OK)
         return usageError("unknown map mode '%s' (use %s)", terminalSafe(mode).c_str(), kModeList);
-    args.settings.options.mapType = found->map;
+    args.settings.options.mapType = static_cast<MapType>(map);
     args.conversionOptionGiven = true;
     return 0;
 }
@@ -360,8 +177,8 @@ int takeOption(Arguments& args, int argc, char** argv, int& i) {
     const std::string_view arg = argv[i];
     OptionValue option(argc, argv, i);
     const char* value = nullptr;
-    if (arg == "--help" || arg == "-h") return putAndFinish(kUsageText);
-    if (arg == "--version") return putAndFinish("zarvo-address-cli " ZARVO_VERSION "\n");
+    if (arg == "--help" || arg == "-h") return showText(kUsageText);
+    if (arg == "--version") return showText("zarvo-address-cli " ZARVO_VERSION_TEXT "\n");
     int status = -1;
     if (option.is("--map", value)) status = takeMap(args, value);
     else if (option.is("--jobs", value)) status = takeJobs(args, value);
@@ -403,45 +220,12 @@ int parseArguments(int argc, char** argv, Arguments& args) {
     return -1;
 }
 
-// A regular file with enough left in it to be worth the threads.
-bool isLargeFile(int fd) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const off_t at = lseek(fd, 0, SEEK_CUR);
-    return at >= 0 && st.st_size - at >= static_cast<off_t>(kParallelThreshold);
-}
-
-int convertStandardInput(Output& out, const Arguments& args) {
-    StandardInput stdinSource;
-    ParallelLimits limits;
-    limits.jobs = args.jobs.value_or(usableProcessors());
-    int readError;
-    if (limits.jobs > 1 && isLargeFile(STDIN_FILENO)) {
-        readError = convertLinesInParallel(args.settings, stdinSource, out, limits);
-    } else {
-        Converter converter(out, args.settings);
-        readError = convertLines(converter, stdinSource);
-    }
-    if (readError != 0)
-        std::fprintf(stderr, "%s: cannot read standard input: %s\n", kProgram, std::strerror(readError));
-    return finishOutput(out, readError == 0 ? 0 : kExitFailure);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     Arguments args;
     if (const int status = parseArguments(argc, argv, args); status >= 0) return status;
-
-    StandardOutput stdoutSink;
-    Output out(stdoutSink);
-    if (args.detectPath) return finishOutput(out, runDetect(out, args.detectPath, args.settings.json));
-    if (args.texts.empty()) return convertStandardInput(out, args);
-
-    Converter converter(out, args.settings);
-    for (const char* text : args.texts) {
-        converter.convertText(text);
-        if (out.failed()) break;
-    }
-    return finishOutput(out, 0);
+    if (args.detectPath) return detectImage(args.detectPath, args.settings.json);
+    if (args.texts.empty()) return convertStandardInput(args.settings, args.jobs);
+    return convertArguments(args.settings, args.texts);
 }

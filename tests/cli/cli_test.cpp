@@ -535,6 +535,21 @@ TEST_F(Cli, detectTellsWhatTheHeaderSaysAndTheMapToUse) {
     EXPECT_EQ(r.out.substr(r.out.find("checksum valid")), "checksum valid: yes\nfile size: 2097152 bytes\nsuggested map: lorom80\n");
 }
 
+// The window finds an ExHiROM image by the pair at $FFC0; what the header says is read where the
+// console reads it, at $40FFC0.
+TEST_F(Cli, detectReadsAnExHiRomHeaderInTheSecondFourMiB) {
+    using namespace zarvo::testimage;
+    std::vector<std::uint8_t> rom = cartridgeImage({6 * kMiB, 0, 0x40FFC0, 0x35, 0x02, padded("EXHIROM GAME", ' ')});
+    std::fill_n(rom.data() + 0x7FDC, 4, 0);
+    rom[0xFFD5] = 0x35;
+    rom[0xFFDC] = 0xFF, rom[0xFFDD] = 0xFF, rom[0xFFDE] = 0x00, rom[0xFFDF] = 0x00;
+    storeChecksum(rom, 0x40FFC0);
+    const Outcome r = run({"--detect", file("exhi.smc", bytes(rom))});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("map: exhirom\ncopier header: no\ntitle: EXHIROM GAME\nmap mode: $35\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nchecksum valid: yes\n"), std::string::npos) << r.out;
+}
+
 TEST_F(Cli, detectFailuresGoToStandardErrorWithStatusOne) {
     const std::string blank = file("blank.smc", std::string(0x10200, '\0'));
     Outcome r = run({"--detect", blank});
