@@ -5,26 +5,13 @@
 
 #include "core/pc_to_snes.h"
 #include "core/snes_to_pc.h"
-#include "core/text.h"
+#include "core/field_text.h"
 
 namespace zarvo {
 
 namespace {
 
-constexpr std::size_t kMaxDigits = 6;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-// -1 for every byte that is not a hexadecimal digit.
-constexpr auto kDigitValue = [] {
-    struct Table { signed char value[256]; } table{};
-    for (int c = 0; c < 256; ++c) table.value[c] = -1;
-    for (int d = 0; d < 10; ++d) table.value['0' + d] = static_cast<signed char>(d);
-    for (int d = 0; d < 6; ++d) {
-        table.value['A' + d] = static_cast<signed char>(10 + d);
-        table.value['a' + d] = static_cast<signed char>(10 + d);
-    }
-    return table;
-}();
 
 // The two upper-case hex digits of every byte value.
 constexpr auto kHexPairs = [] {
@@ -101,47 +88,7 @@ ConversionResult buildResult(const ConversionState& state, Direction direction, 
 
 }  // namespace
 
-namespace {
-
-// The hexadecimal digits among the first kFieldTextMax characters, the first six of them. A
-// character is a byte, or with Utf8 a well-formed UTF-8 sequence (every other byte is one).
-// Past the character at i, a byte of 0x80 or above; a sequence of several bytes moves end, where
-// the 18th character ends, on by its bytes beyond the first. Out of the way of the digits' loop.
-[[gnu::noinline, gnu::cold]] std::size_t pastCharacter(const unsigned char* p, std::size_t n, std::size_t i,
-                                                       std::size_t& end) {
-    const int length = utf8SequenceLength(p + i, n - i);
-    if (length <= 1) return i + 1;
-    end = end + static_cast<std::size_t>(length) - 1 < n ? end + static_cast<std::size_t>(length) - 1 : n;
-    return i + static_cast<std::size_t>(length);
-}
-
-template <bool Utf8>
-std::uint32_t parseCharacters(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t end = n < kFieldTextMax ? n : kFieldTextMax;
-    std::uint32_t value = 0;
-    std::size_t digits = 0;
-    for (std::size_t i = 0; i < end;) {
-        const unsigned char c = p[i];
-        const int d = kDigitValue.value[c];
-        if (d >= 0) {
-            value = (value << 4) | static_cast<std::uint32_t>(d);
-            if (++digits == kMaxDigits) break;
-        } else if (Utf8 && c >= 0x80) [[unlikely]] {
-            i = pastCharacter(p, n, i, end);
-            continue;
-        }
-        ++i;
-    }
-    return value;
-}
-
-}  // namespace
-
-std::uint32_t parseFieldValue(std::string_view text) { return parseCharacters<false>(text); }
-
-std::uint32_t parseTypedText(std::string_view text) { return parseCharacters<true>(text); }
+std::uint32_t parseFieldValue(std::string_view text) { return fieldtext::parseCharacters<false>(text); }
 
 char* putFieldValue(char* out, std::uint32_t value, bool formatResults) {
     return formatResults ? putBankOffset(out, value) : putHex(out, value, 6);

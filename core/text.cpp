@@ -1,6 +1,8 @@
 // UTF-8 sequences, the characters of a text, and JSON string escapes.
 #include "core/text.h"
 
+#include "core/field_text.h"
+
 namespace zarvo {
 
 namespace {
@@ -64,6 +66,17 @@ std::string_view firstCharacters(std::string_view text, std::size_t count) {
     }
     return text.substr(0, i);
 }
+
+// Out of the way of the digits' loop: most texts are ASCII.
+[[gnu::noinline, gnu::cold]] std::size_t fieldtext::pastCharacter(const unsigned char* p, std::size_t n,
+                                                                  std::size_t i, std::size_t& end) {
+    const int length = utf8SequenceLength(p + i, n - i);
+    if (length <= 1) return i + 1;
+    end = end + static_cast<std::size_t>(length) - 1 < n ? end + static_cast<std::size_t>(length) - 1 : n;
+    return i + static_cast<std::size_t>(length);
+}
+
+std::uint32_t parseTypedText(std::string_view text) { return fieldtext::parseCharacters<true>(text); }
 
 char* putJsonEscaped(char* o, std::string_view bytes, bool final, std::size_t& used) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
