@@ -80,7 +80,7 @@ void fillResult(const zarvo_options& options, const MapOptions& map, zarvo_side 
     formatPanelText(shown.snesPanelText, o.snesLabel, o.snesValue);
     formatPanelText(shown.pcPanelText, o.pcLabel, o.pcValue);
 
-    result = {};
+    std::memset(&result, 0, sizeof result);
     result.side = side;
     result.area = static_cast<std::int32_t>(o.kind);
     result.input = value;

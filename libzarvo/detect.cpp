@@ -59,7 +59,7 @@ void putHeader(const CartridgeFacts& facts, zarvo_detection& d) {
 zarvo_status inspect(RomImage& image, zarvo_detection& d, zarvo_error* error) {
     CartridgeFacts facts;
     const bool wholeImageRead = inspectRom(image, facts);
-    d = {};
+    std::memset(&d, 0, sizeof d);  // padding included, so that two records of one image compare equal
     d.file_size = facts.fileSize;
     d.map = ZARVO_MAP_NONE;
     d.suggested_map = ZARVO_MAP_NONE;
@@ -96,7 +96,7 @@ zarvo_status zarvo_detect_file(const char* path, size_t length, zarvo_detection*
         if (name.find('\0') != std::string::npos) return badArgument(error, "the path holds a NUL");
         RomFile file;
         if (!file.openUtf8(name.c_str())) {
-            *detection = {};
+            std::memset(detection, 0, sizeof *detection);
             detection->map = detection->suggested_map = ZARVO_MAP_NONE;
             const int why = file.error();
             return accessFailure(error, why == kRomNotRegularFile ? ZARVO_ERROR_NOT_A_FILE : ZARVO_ERROR_CANNOT_OPEN, why);
