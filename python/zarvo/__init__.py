@@ -25,6 +25,8 @@ import dataclasses
 import enum
 import os
 import sys
+import threading
+import typing
 
 __all__ = [
     "Area", "ArgumentError", "Conversion", "Detection", "Error", "FileError", "Map", "UnknownMapError",
@@ -161,7 +163,7 @@ def _load():
         _declare(library)
         if library.zarvo_version() // 100 != 1:
             raise ImportError(f"{name} is libzarvo {library.zarvo_version_text().decode()}, not 1.x")
-        return library
+        return library, ctypes.CDLL(name)
     raise ImportError("libzarvo cannot be loaded: " + "; ".join(reasons))
 
 
@@ -190,7 +192,12 @@ def _declare(lib):
         function.restype = result
 
 
-_lib = _load()
+# Every function declared, for everything but the conversions themselves; those go through a second
+# handle without declarations, whose arguments are made ready beforehand (a call through the declared
+# one takes three times as long).
+_lib, _undeclared = _load()
+_convert_value = _undeclared.zarvo_convert_value
+_convert_text = _undeclared.zarvo_convert_text
 
 
 def library_version():
@@ -212,8 +219,7 @@ def _failure(error, filename=None, detection=None):
 
 # ---- Conversion ----------------------------------------------------------------------------
 
-@dataclasses.dataclass(frozen=True)
-class Conversion:
+class Conversion(typing.NamedTuple):
     """What a fresh window shows for one conversion."""
     input: int        # the value the text gave, or the value given
     direction: str    # "snes-to-pc" or "pc-to-snes"
@@ -245,6 +251,11 @@ def _map_number(map):
 
 
 def _options(map, header, format, sa1_banks, bmaps, pc_on_left):
+    """The library's options and a reference to them, made once for each set of arguments."""
+    given = (map, header, format, sa1_banks, bmaps, pc_on_left)
+    made = _options_made.get(given) if sa1_banks.__hash__ is not None else None
+    if made is not None:
+        return made
     key = (map, bool(header), bool(format), tuple(sa1_banks), bmaps, bool(pc_on_left))
     made = _options_made.get(key)
     if made is None:
@@ -252,39 +263,67 @@ def _options(map, header, format, sa1_banks, bmaps, pc_on_left):
             raise ArgumentError("sa1_banks must be four bytes (CXB, DXB, EXB, FXB)", "argument")
         if not isinstance(bmaps, int) or not 0 <= bmaps <= 0xFF:
             raise ArgumentError(f"BMAPS must be a byte, not {bmaps!r}", "argument")
-        made = _Options(_map_number(map), key[1], key[2], key[5], bmaps, (ctypes.c_uint8 * 4)(*key[3]))
-        if len(_options_made) < 256:
-            _options_made[key] = made
+        options = _Options(_map_number(map), key[1], key[2], key[5], bmaps, (ctypes.c_uint8 * 4)(*key[3]))
+        made = (options, ctypes.byref(options))
+    if len(_options_made) < 512:
+        _options_made[key] = made
+        if sa1_banks.__hash__ is not None:
+            _options_made[given] = made
     return made
 
 
-def _text(result, name):
-    return getattr(result, name)[:getattr(result, name + "_length")].decode("utf-8", "replace")
+def _text(record, name):
+    return getattr(record, name)[:getattr(record, name + "_length")].decode("utf-8", "replace")
+
+
+_AREAS = tuple(Area)
+_DIRECTIONS = ("snes-to-pc", "pc-to-snes")
+_local = threading.local()
+_new_tuple = tuple.__new__
+
+
+def _result_record():
+    """This thread's own result record and a reference to it."""
+    record = getattr(_local, "result", None)
+    if record is None:
+        result = _Result()
+        record = _local.result = (result, ctypes.byref(result))
+    return record
+
+
+def _check_range(value):
+    """What the library takes as a 32-bit number; it refuses what is above $FFFFFF itself."""
+    if value < 0:
+        raise ArgumentError(f"value {value} is below 0", "argument")
+    if value > 0xFFFFFFFF:
+        raise ArgumentError(f"value ${value:X} is above $FFFFFF", "argument")
 
 
 def _convert(side, value, options):
-    result = _Result()
-    error = _Error()
-    if isinstance(value, str):
-        text = value.encode("utf-8", "surrogateescape")
-        outcome = _lib.zarvo_convert_text(options, side, text, len(text), ctypes.byref(result), ctypes.byref(error))
-    elif isinstance(value, (bytes, bytearray)):
-        text = bytes(value)
-        outcome = _lib.zarvo_convert_text(options, side, text, len(text), ctypes.byref(result), ctypes.byref(error))
+    options, options_ref = options
+    result, result_ref = _result_record()
+    if isinstance(value, int) and not isinstance(value, bool) and 0 <= value <= 0xFFFFFF:
+        status = _convert_value(options_ref, side, value, result_ref, None)
+    elif isinstance(value, (str, bytes, bytearray)):
+        text = value.encode("utf-8", "surrogateescape") if isinstance(value, str) else bytes(value)
+        status = _convert_text(options_ref, side, text, ctypes.c_size_t(len(text)), result_ref, None)
     elif isinstance(value, int) and not isinstance(value, bool):
-        if value < 0:
-            raise ArgumentError(f"value {value} is below 0", "argument")
-        if value > 0xFFFFFFFF:
-            raise ArgumentError(f"value ${value:X} is above $FFFFFF", "argument")
-        outcome = _lib.zarvo_convert_value(options, side, value, ctypes.byref(result), ctypes.byref(error))
+        _check_range(value)
+        status = _lib.zarvo_convert_value(options_ref, side, value, result_ref, None)  # refused: above $FFFFFF
     else:
         raise TypeError(f"convert a text or an int, not {type(value).__name__}")
-    if outcome != _OK:
+    if status != _OK:
+        error = _Error()
+        if isinstance(value, int):
+            _lib.zarvo_convert_value(options_ref, side, value, result_ref, ctypes.byref(error))
+        else:
+            _lib.zarvo_convert_text(options_ref, side, text, len(text), result_ref, ctypes.byref(error))
         raise _failure(error)
-    return Conversion(result.input, "snes-to-pc" if side == _SNES else "pc-to-snes", _text(result, "field"),
-                      _text(result, "snes_panel"), _text(result, "pc_panel"), result.arrow.decode(),
-                      _text(result, "snes_label"), _text(result, "pc_label"), result.snes_value, result.pc_value,
-                      Area(result.area))
+    # The texts of a conversion are ASCII and hold no NUL.
+    return _new_tuple(Conversion, (
+        result.input, _DIRECTIONS[side], result.field.decode(), result.snes_panel.decode(), result.pc_panel.decode(),
+        result.arrow.decode(), result.snes_label.decode(), result.pc_label.decode(), result.snes_value,
+        result.pc_value, _AREAS[result.area]))
 
 
 def to_pc(address, map="lorom", header=False, format=False, sa1_banks=(0, 1, 2, 3), bmaps=0, pc_on_left=False):
@@ -303,10 +342,11 @@ def aliases(value, map="lorom", header=False, pc=False, sa1_banks=(0, 1, 2, 3), 
     options = _options(map, header, False, sa1_banks, bmaps, False)
     side = _PC if pc else _SNES
     number = _convert(side, value, options).input if not isinstance(value, int) else value
+    _check_range(number)
     found = (ctypes.c_uint32 * _MAX_ALIASES)()
     count = ctypes.c_size_t()
     error = _Error()
-    if _lib.zarvo_aliases(options, side, number, found, _MAX_ALIASES, ctypes.byref(count), ctypes.byref(error)) != _OK:
+    if _lib.zarvo_aliases(options[1], side, number, found, _MAX_ALIASES, ctypes.byref(count), ctypes.byref(error)) != _OK:
         raise _failure(error)
     return list(found[:count.value])
 
