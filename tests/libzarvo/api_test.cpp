@@ -297,9 +297,10 @@ TEST_F(libzarvoFiles, manyThreadsAtOnceGetWhatOneThreadGets) {
     std::vector<zarvo_detection> expected(8);
     for (int i = 0; i < 8; ++i) {
         const std::uint8_t mode = i % 2 ? 0x31 : 0x20;
+        const std::string name(1, static_cast<char>('a' + i));
         const auto image = cartridgeImage({kMiB + 0x8000u * i, 0x200u * (i % 3 == 0), i % 2 ? 0xFFC0u : 0x7FC0u, mode,
-                                           0x02, padded("T" + std::to_string(i), ' ')});
-        paths.push_back(write("t" + std::to_string(i) + ".sfc", image));
+                                           0x02, padded(name, ' ')});
+        paths.push_back(write(name + ".sfc", image));
         ASSERT_EQ(zarvo_detect_file(paths[i].data(), paths[i].size(), &expected[i], nullptr), ZARVO_OK);
     }
     std::vector<std::thread> threads;
