@@ -3,7 +3,7 @@
 // The input picks the options, the sizes of the line and output buffers, how the reads and
 // writes are cut up (short counts, interrupted calls, a failure), then gives the bytes of
 // standard input. Every line must give exactly one result line, equal to what a fresh window
-// shows for that text, and every JSON line must be a valid object with the six keys. The
+// shows for that text (its first 18 characters of UTF-8), and every JSON line must be a valid object with the six keys. The
 // parallel path, on blocks as small as the line buffer, must give what one thread gives.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -250,6 +250,36 @@ std::string oneLinePanel(const char* panel, std::string_view lineBreak) {
     return text;
 }
 
+// The bytes of the UTF-8 character at the start of text, worked out from its code point: 0 when
+// they are none (overlong, a surrogate, beyond U+10FFFF, cut off).
+std::size_t characterLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    const std::size_t n = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (n == 0 || n > text.size()) return 0;
+    std::uint32_t cp = lead & (0x7Fu >> n);
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (byte(i) & 0x3F);
+    }
+    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
+    return n;
+}
+
+// What of a typed line decides its value: the ASCII among its first 18 characters, each
+// well-formed UTF-8 character one and every other byte one; the window converts that as it is.
+std::string asciiOfFirstCharacters(std::string_view line) {
+    std::string kept;
+    for (std::size_t characters = 0; !line.empty() && characters < kFieldTextMax; ++characters) {
+        const bool ascii = static_cast<unsigned char>(line[0]) < 0x80;
+        const std::size_t length = ascii ? 1 : std::max<std::size_t>(characterLength(line), 1);
+        if (ascii) kept += line[0];
+        line.remove_prefix(length);
+    }
+    return kept;
+}
+
 struct Settings {
     ConversionState options;
     bool fromPc = false;
@@ -260,7 +290,8 @@ void checkLine(const Settings& settings, std::string_view line, std::string_view
     ConversionState state = settings.options;
     state.snesValue = kNoValue;
     state.pcValue = kNoValue;
-    const ConversionResult r = settings.fromPc ? *convertFromPc(state, line) : *convertFromSnes(state, line);
+    const std::string typed = asciiOfFirstCharacters(line);
+    const ConversionResult r = settings.fromPc ? *convertFromPc(state, typed) : *convertFromSnes(state, typed);
     if (!settings.json) {
         const std::string expected = std::string(r.oppositeFieldText) + '\t' + oneLinePanel(r.snesPanelText, " ") +
                                      '\t' + oneLinePanel(r.pcPanelText, " ");

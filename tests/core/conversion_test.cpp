@@ -276,9 +276,12 @@ TEST(reconvert, runsAgainFromTheSideEditedLast) {
     EXPECT_STREQ(result.oppositeFieldText, "C00100");
 }
 
+// A stored 7 or 8 is the number of SA-1 or Super FX, which the window has no rule for either.
 TEST(conversion, aModeNumberWithoutRuleStoresTheValueAndShowsNotApplicable) {
+    for (int mode : {7, 8, 9, 255})
     for (bool fromPc : {false, true}) {
-        ConversionState state = freshState(static_cast<MapType>(9), true, true);
+        SCOPED_TRACE(mode);
+        ConversionState state = freshState(static_cast<MapType>(mode), true, true);
         auto result = fromPc ? convertFromPc(state, "123456") : convertFromSnes(state, "808000");
         ASSERT_TRUE(result);
         EXPECT_STREQ(result->oppositeFieldText, "$00:0000");

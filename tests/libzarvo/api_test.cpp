@@ -176,6 +176,8 @@ TEST(libzarvo, aliasesSayHowManyTheyNeed) {
     EXPECT_EQ(zarvo_aliases(&o, ZARVO_SIDE_SNES, 0, addresses.data(), 1, nullptr, &e), ZARVO_ERROR_ARGUMENT);
 }
 
+// A scratch folder for images, with names in UTF-8 as the library takes them. (The ROM file
+// tests' fixture holds a reader, which a program on the library alone cannot link.)
 class libzarvoFiles : public testing::Test {
 protected:
     void SetUp() override {
