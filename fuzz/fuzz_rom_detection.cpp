@@ -164,14 +164,14 @@ void checkRealFile(std::uint32_t size, const std::vector<std::uint8_t>& contents
     FUZZ_CHECK(reader.open(g_romPath.c_str()), "a regular file did not open");
     FUZZ_CHECK(reader.size() == fileSize, "size %llu, the file has %u", static_cast<unsigned long long>(reader.size()), fileSize);
     for (const std::uint32_t at : probes)
-        FUZZ_CHECK(reader.readWord(at) == image.word(at), "word at %08X of a %u-byte file", at, fileSize);
+        FUZZ_CHECK(readWord(reader, at) == image.word(at), "word at %08X of a %u-byte file", at, fileSize);
     const DetectionResult fromFile = detectRom(reader);
     checkHeaderFacts(reader, image, fromFile);
     FUZZ_CHECK(reader.close(), "the open file did not close");
     const DetectionResult inMemory = decideMapType(fileSize, [&](std::uint32_t at) { return image.word(at); });
     FUZZ_CHECK(fromFile.copierHeader == inMemory.copierHeader && fromFile.mapType == inMemory.mapType,
                "the file and the same image in memory detect differently (%u bytes)", fileSize);
-    FUZZ_CHECK(reader.readWord(0) == 0 && reader.size() == 0 && !reader.close(), "the closed file still answers");
+    FUZZ_CHECK(readWord(reader, 0) == 0 && reader.size() == 0 && !reader.close(), "the closed file still answers");
 }
 
 void removeRomFile() { ::unlink(g_romPath.c_str()); }

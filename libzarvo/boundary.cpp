@@ -7,7 +7,7 @@ namespace zarvo::api {
 
 void putText(char* out, std::size_t size, std::size_t& length, std::string_view text) noexcept {
     length = text.size() < size ? text.size() : size - 1;
-    std::memcpy(out, text.data(), length);
+    if (length > 0) std::memcpy(out, text.data(), length);
     out[length] = '\0';
 }
 

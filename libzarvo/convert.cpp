@@ -49,7 +49,7 @@ const char* nameOf(const char* const (&names)[N], int value) {
 constexpr std::uint8_t kLargestBmaps = 0x1F;
 
 // The map and options a caller gave, checked.
-zarvo_status readOptions(const zarvo_options* options, zarvo_side side, MapOptions& map, zarvo_error* error) {
+zarvo_status readOptions(const zarvo_options* options, int side, MapOptions& map, zarvo_error* error) {
     if (options == nullptr) return badArgument(error, "options is NULL");
     if (options->map < 0 || options->map >= ZARVO_MAP_COUNT)
         return badArgument(error, "unknown map " + std::to_string(options->map));
@@ -70,7 +70,7 @@ zarvo_status checkValue(std::uint32_t value, zarvo_error* error) {
 }
 
 // The texts of a fresh window for the value typed on one side.
-void fillResult(const zarvo_options& options, const MapOptions& map, zarvo_side side, std::uint32_t value,
+void fillResult(const zarvo_options& options, const MapOptions& map, int side, std::uint32_t value,
                 zarvo_result& result) {
     const Direction direction = side == ZARVO_SIDE_SNES ? Direction::SnesToPc : Direction::PcToSnes;
     const MappingOutcome o = direction == Direction::SnesToPc ? mapSnesToPc(value, map) : mapPcToSnes(value, map);
@@ -94,7 +94,7 @@ void fillResult(const zarvo_options& options, const MapOptions& map, zarvo_side 
     std::memcpy(result.arrow, arrowFor(direction, options.pc_on_left != 0), 2);
 }
 
-zarvo_status convert(const zarvo_options* options, zarvo_side side, std::uint32_t value, zarvo_result* result,
+zarvo_status convert(const zarvo_options* options, int side, std::uint32_t value, zarvo_result* result,
                      zarvo_error* error) {
     MapOptions map;
     if (const zarvo_status status = readOptions(options, side, map, error); status != ZARVO_OK) return status;
@@ -136,7 +136,7 @@ void zarvo_options_init(zarvo_options* options) {
     if (options != nullptr) *options = ZARVO_OPTIONS_INIT;
 }
 
-zarvo_status zarvo_convert_text(const zarvo_options* options, zarvo_side side, const char* text, size_t length,
+zarvo_status zarvo_convert_text(const zarvo_options* options, int side, const char* text, size_t length,
                                 zarvo_result* result, zarvo_error* error) {
     return guarded(error, [&] {
         if (text == nullptr && length > 0) return badArgument(error, "text is NULL with a length of " + std::to_string(length));
@@ -144,7 +144,7 @@ zarvo_status zarvo_convert_text(const zarvo_options* options, zarvo_side side, c
     });
 }
 
-zarvo_status zarvo_convert_value(const zarvo_options* options, zarvo_side side, uint32_t value, zarvo_result* result,
+zarvo_status zarvo_convert_value(const zarvo_options* options, int side, uint32_t value, zarvo_result* result,
                                  zarvo_error* error) {
     return guarded(error, [&] {
         if (const zarvo_status status = checkValue(value, error); status != ZARVO_OK) return status;
@@ -152,7 +152,7 @@ zarvo_status zarvo_convert_value(const zarvo_options* options, zarvo_side side, 
     });
 }
 
-zarvo_status zarvo_aliases(const zarvo_options* options, zarvo_side side, uint32_t value, uint32_t* addresses,
+zarvo_status zarvo_aliases(const zarvo_options* options, int side, uint32_t value, uint32_t* addresses,
                            size_t capacity, size_t* count, zarvo_error* error) {
     return guarded(error, [&] {
         MapOptions map;

@@ -90,7 +90,7 @@ std::string plainReport(const zarvo_detection& d) {
 
 using namespace zarvo::api;
 
-extern "C" zarvo_status zarvo_detection_report(const zarvo_detection* detection, zarvo_report_format format,
+extern "C" zarvo_status zarvo_detection_report(const zarvo_detection* detection, int format,
                                                const char* file, size_t file_length, char* buffer, size_t capacity,
                                                size_t* length, zarvo_error* error) {
     return guarded(error, [&] {

@@ -118,7 +118,7 @@ TEST(libzarvo, badArgumentsAreRefusedWithAMessage) {
         std::size_t count = 0;
         EXPECT_EQ(zarvo_aliases(&c.options, ZARVO_SIDE_SNES, 0, nullptr, 0, &count, nullptr), ZARVO_ERROR_ARGUMENT);
     }
-    EXPECT_EQ(zarvo_convert_value(&good, static_cast<zarvo_side>(2), 0, &r, &e), ZARVO_ERROR_ARGUMENT);
+    EXPECT_EQ(zarvo_convert_value(&good, 2, 0, &r, &e), ZARVO_ERROR_ARGUMENT);
     EXPECT_EQ(messageOf(e), "unknown side 2");
     EXPECT_EQ(zarvo_convert_value(&good, ZARVO_SIDE_PC, 0x1000000, &r, &e), ZARVO_ERROR_ARGUMENT);
     EXPECT_EQ(messageOf(e), "value $1000000 is above $FFFFFF");
@@ -287,7 +287,7 @@ TEST_F(libzarvoFiles, theReportIsWrittenIntoTheCallersBuffer) {
     odd.title_length = sizeof odd.title;
     EXPECT_EQ(zarvo_detection_report(&odd, ZARVO_REPORT_PLAIN, nullptr, 0, json, sizeof json, &length, &e),
               ZARVO_ERROR_ARGUMENT);
-    EXPECT_EQ(zarvo_detection_report(&d, static_cast<zarvo_report_format>(2), nullptr, 0, json, sizeof json, &length, &e),
+    EXPECT_EQ(zarvo_detection_report(&d, 2, nullptr, 0, json, sizeof json, &length, &e),
               ZARVO_ERROR_ARGUMENT);
     EXPECT_EQ(zarvo_detection_report(&d, ZARVO_REPORT_JSON, nullptr, 5, json, sizeof json, &length, &e),
               ZARVO_ERROR_ARGUMENT);

@@ -15,8 +15,8 @@
  *   - A function that can fail returns a zarvo_status and, when its last argument error is not
  *     NULL, describes the outcome there: the status again, the system's error number and a
  *     message. No exception leaves the library.
- *   - Enumerations travel as 32-bit integers in structures; a value outside its enumeration is
- *     ZARVO_ERROR_ARGUMENT.
+ *   - Enumerations travel as int arguments and as 32-bit integers in structures; a value outside
+ *     its enumeration is ZARVO_ERROR_ARGUMENT.
  *   - Windows: link zarvo.dll through its import library, or the static library with
  *     ZARVO_STATIC defined before this header.
  */
@@ -173,15 +173,15 @@ typedef struct zarvo_result {
     char arrow[2];                      /* ">" or "<": from the field typed in to the field written */
 } zarvo_result;
 
-/* Converts text as if it were typed into a fresh window, as the command line does: the first 18
-   characters count (a well-formed UTF-8 sequence is one character, and so is every other
-   byte), every character that is not a hexadecimal digit is dropped, and at most six digits are
-   taken. text may be NULL when length is 0. */
-ZARVO_API zarvo_status zarvo_convert_text(const zarvo_options *options, zarvo_side side, const char *text,
-                                          size_t length, zarvo_result *result, zarvo_error *error);
+/* Converts text typed on side (a zarvo_side) as if it were typed into a fresh window, as the
+   command line does: the first 18 characters count (a well-formed UTF-8 sequence is one
+   character, and so is every other byte), every character that is not a hexadecimal digit is
+   dropped, and at most six digits are taken. text may be NULL when length is 0. */
+ZARVO_API zarvo_status zarvo_convert_text(const zarvo_options *options, int side, const char *text, size_t length,
+                                          zarvo_result *result, zarvo_error *error);
 
 /* Converts a value from 0 to $FFFFFF; a larger one is ZARVO_ERROR_ARGUMENT. */
-ZARVO_API zarvo_status zarvo_convert_value(const zarvo_options *options, zarvo_side side, uint32_t value,
+ZARVO_API zarvo_status zarvo_convert_value(const zarvo_options *options, int side, uint32_t value,
                                            zarvo_result *result, zarvo_error *error);
 
 /* The most aliases one address or offset has in any map. */
@@ -194,7 +194,7 @@ ZARVO_API zarvo_status zarvo_convert_value(const zarvo_options *options, zarvo_s
    address. count receives the number of aliases; the first min(capacity, count) are written to
    addresses, which may be NULL when capacity is 0, and a capacity below the count is
    ZARVO_ERROR_BUFFER_TOO_SMALL. */
-ZARVO_API zarvo_status zarvo_aliases(const zarvo_options *options, zarvo_side side, uint32_t value,
+ZARVO_API zarvo_status zarvo_aliases(const zarvo_options *options, int side, uint32_t value,
                                      uint32_t *addresses, size_t capacity, size_t *count, zarvo_error *error);
 
 /* ---- ROM images ---------------------------------------------------------------------------- */
@@ -254,12 +254,13 @@ typedef enum zarvo_report_format {
     ZARVO_REPORT_JSON = 1    /* one object and a line feed, with file as its first key */
 } zarvo_report_format;
 
-/* The report the command line's --detect prints for a detection: in JSON with the file's name
-   (file_length bytes, any bytes; file may be NULL when file_length is 0), or plain, which is
-   empty for a detection without a header. length receives the report's size in bytes; when
-   capacity is above it, the report and a NUL are written to buffer (which may be NULL when
-   capacity is 0), otherwise ZARVO_ERROR_BUFFER_TOO_SMALL and buffer is left as it was. */
-ZARVO_API zarvo_status zarvo_detection_report(const zarvo_detection *detection, zarvo_report_format format,
+/* The report the command line's --detect prints for a detection, in format (a
+   zarvo_report_format): in JSON with the file's name (file_length bytes, any bytes; file may be
+   NULL when file_length is 0), or plain, which is empty for a detection without a header.
+   length receives the report's size in bytes; when capacity is above it, the report and a NUL
+   are written to buffer (which may be NULL when capacity is 0), otherwise
+   ZARVO_ERROR_BUFFER_TOO_SMALL and buffer is left as it was. */
+ZARVO_API zarvo_status zarvo_detection_report(const zarvo_detection *detection, int format,
                                               const char *file, size_t file_length, char *buffer, size_t capacity,
                                               size_t *length, zarvo_error *error);
 
