@@ -112,29 +112,29 @@ BENCHMARK(convertFromPc)->Arg(LoRom00)->Arg(ExHiRom)->Arg(ZsnesRam);
 
 // The two coprocessor boards, through the entry that takes every map.
 void mapCartridgeSnesToPc(benchmark::State& state) {
-    const MapOptions options{static_cast<CartridgeMap>(state.range(0)), true, {{0x84, 0x01, 0x82, 0x03}, 0x05}};
+    const MapOptions options{static_cast<MapType>(state.range(0)), true, {{0x84, 0x01, 0x82, 0x03}, 0x05}};
     std::uint32_t v = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(zarvo::mapSnesToPc(v, options));
         v = (v + 0x012345) & 0xFFFFFF;
     }
 }
-BENCHMARK(mapCartridgeSnesToPc)->Arg(static_cast<int>(CartridgeMap::Sa1))->Arg(static_cast<int>(CartridgeMap::SuperFx));
+BENCHMARK(mapCartridgeSnesToPc)->Arg(Sa1)->Arg(SuperFx);
 
 void mapCartridgePcToSnes(benchmark::State& state) {
-    const MapOptions options{static_cast<CartridgeMap>(state.range(0)), true, {{0x84, 0x01, 0x82, 0x03}, 0x05}};
+    const MapOptions options{static_cast<MapType>(state.range(0)), true, {{0x84, 0x01, 0x82, 0x03}, 0x05}};
     std::uint32_t v = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(zarvo::mapPcToSnes(v, options));
         v = (v + 0x012345) & 0x7FFFFF;
     }
 }
-BENCHMARK(mapCartridgePcToSnes)->Arg(static_cast<int>(CartridgeMap::Sa1))->Arg(static_cast<int>(CartridgeMap::SuperFx));
+BENCHMARK(mapCartridgePcToSnes)->Arg(Sa1)->Arg(SuperFx);
 
 // The aliases of addresses (or offsets) spread over the whole range, in LoROM, ExHiROM and SA-1.
 template <bool FromPc>
 void aliases(benchmark::State& state) {
-    const AliasMap map = makeAliasMap({static_cast<CartridgeMap>(state.range(0)), false, {}});
+    const AliasMap map = makeAliasMap({static_cast<MapType>(state.range(0)), false, {}});
     AliasList list;
     std::uint32_t v = 0;
     for (auto _ : state) {
@@ -148,12 +148,12 @@ void aliases(benchmark::State& state) {
 }
 void snesAliases(benchmark::State& state) { aliases<false>(state); }
 void pcAliases(benchmark::State& state) { aliases<true>(state); }
-BENCHMARK(snesAliases)->Arg(LoRom00)->Arg(ExHiRom)->Arg(static_cast<int>(CartridgeMap::Sa1));
-BENCHMARK(pcAliases)->Arg(LoRom00)->Arg(ExHiRom)->Arg(static_cast<int>(CartridgeMap::Sa1));
+BENCHMARK(snesAliases)->Arg(LoRom00)->Arg(ExHiRom)->Arg(Sa1);
+BENCHMARK(pcAliases)->Arg(LoRom00)->Arg(ExHiRom)->Arg(Sa1);
 
 // The longest lists: work RAM's first 8 KiB in every system bank.
 void snesAliasesOfWorkRam(benchmark::State& state) {
-    const AliasMap map = makeAliasMap({CartridgeMap::LoRom00, false, {}});
+    const AliasMap map = makeAliasMap({LoRom00, false, {}});
     AliasList list;
     std::uint32_t v = 0;
     for (auto _ : state) {

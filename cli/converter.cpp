@@ -8,13 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/text.h"
+#include "core/text.h"
 
 namespace zarvo::cli {
 
 namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 template <std::size_t N>
 char* copyLiteral(char* out, const char (&text)[N]) {
@@ -126,13 +124,6 @@ void Output::writeAll(const char* bytes, std::size_t n) {
 
 namespace {
 
-// The bytes that stand for themselves inside a JSON string: printable ASCII but '"' and '\\'.
-constexpr auto kPlainJsonByte = [] {
-    struct Table { bool plain[256]; } table{};
-    for (int c = 0x20; c < 0x80; ++c) table.plain[c] = c != '"' && c != '\\';
-    return table;
-}();
-
 // A short text of plain bytes, the usual line, in one copy.
 bool putShortPlainJson(Output& out, std::string_view bytes) {
     constexpr std::size_t kShort = 64;
@@ -149,59 +140,24 @@ bool putShortPlainJson(Output& out, std::string_view bytes) {
 
 std::size_t putJsonEscaped(Output& out, std::string_view bytes, bool final) {
     if (putShortPlainJson(out, bytes)) return bytes.size();
-    const std::size_t slice = out.size() / 8;  // six output bytes at most per input byte
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const std::size_t sliceEnd = std::min(n, i + slice);
-        char* o = out.reserve(6 * (sliceEnd - i) + 8);
-        while (i < sliceEnd) {
-            const unsigned char c = p[i];
-            if (kPlainJsonByte.plain[c]) {
-                *o++ = static_cast<char>(c);
-                ++i;
-                continue;
-            }
-            if (c >= 0x80) {
-                const int length = utf8SequenceLength(p + i, n - i);
-                if (length < 0 && !final) {
-                    out.commit(o);
-                    return i;
-                }
-                if (length > 0) {
-                    std::memcpy(o, p + i, static_cast<std::size_t>(length));
-                    o += length;
-                    i += static_cast<std::size_t>(length);
-                    continue;
-                }
-            }
-            *o++ = '\\';
-            switch (c) {
-            case '"': *o++ = '"'; break;
-            case '\\': *o++ = '\\'; break;
-            case '\b': *o++ = 'b'; break;
-            case '\f': *o++ = 'f'; break;
-            case '\n': *o++ = 'n'; break;
-            case '\r': *o++ = 'r'; break;
-            case '\t': *o++ = 't'; break;
-            default:
-                *o++ = 'u';
-                *o++ = '0';
-                *o++ = '0';
-                *o++ = kHexDigits[c >> 4];
-                *o++ = kHexDigits[c & 0xF];
-            }
-            ++i;
-        }
-        out.commit(o);
+    // A slice at a time, six output bytes at most per input byte. A sequence cut off at the end
+    // of a slice goes on into the next.
+    const std::size_t slice = out.size() / 8;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::string_view part = bytes.substr(done, slice);
+        const bool last = done + part.size() == bytes.size();
+        std::size_t used = 0;
+        out.commit(zarvo::putJsonEscaped(out.reserve(6 * part.size()), part, last && final, used));
+        done += used;
+        if (last && used < part.size()) break;
     }
-    return n;
+    return done;
 }
 
 MapOptions mapOptionsOf(const ConverterSettings& settings) {
     MapOptions map;
-    map.map = settings.board ? *settings.board : cartridgeMapOf(settings.options.mapType);
+    map.map = settings.options.mapType;
     map.copierHeader = settings.options.copierHeader;
     map.sa1 = settings.sa1;
     return map;
@@ -211,7 +167,7 @@ Converter::Converter(Output& out, const ConverterSettings& settings)
     : out_(out),
       options_(settings.options),
       map_(mapOptionsOf(settings)),
-      board_(settings.board.has_value()),
+      board_(!isWindowMode(settings.options.mapType)),
       direction_(settings.fromPc ? Direction::PcToSnes : Direction::SnesToPc),
       json_(settings.json),
       arrow_(arrowFor(direction_, settings.options.pcOnLeft)),
@@ -255,7 +211,7 @@ char* putJsonResult(char* p, const MappingOutcome& o, std::uint32_t opposite, bo
 // text writers alike, which with the maps beside the window's keeps the usual line as fast as
 // before. The coprocessor boards and the aliases stay calls of their own.
 [[gnu::flatten]] void Converter::finish(std::string_view fieldText) {
-    const std::uint32_t value = parseFieldValue(fieldText);
+    const std::uint32_t value = parseTypedText(fieldText);
     // Each text converts as in a fresh window: both sides start without a value, so the
     // conversion always runs and gives what the mode's rule gives for the parsed value.
     const MappingOutcome o = board_ ? mapOnBoard(value) : applyMapping(options_, direction_, value);
@@ -373,7 +329,7 @@ private:
     char* const buffer_;
     std::size_t end_ = 0;
     bool inLongLine_ = false;
-    char head_[kFieldTextMax];
+    char head_[kTypedTextBytesMax];
 };
 
 int LineReader::run() {
@@ -435,7 +391,7 @@ void LineReader::convertBuffered() {
 void LineReader::passOnLongLinePart() {
     if (!inLongLine_) {
         converter_.begin();
-        std::memcpy(head_, buffer_, kFieldTextMax);
+        std::memcpy(head_, buffer_, kTypedTextBytesMax);
         inLongLine_ = true;
     }
     // A carriage return at the very end may be the first half of "\r\n".
@@ -446,7 +402,7 @@ void LineReader::passOnLongLinePart() {
 void LineReader::finishLine(std::string_view text) {
     if (inLongLine_) {
         converter_.inputPart(text, true);
-        converter_.finish(std::string_view(head_, kFieldTextMax));
+        converter_.finish(std::string_view(head_, kTypedTextBytesMax));
         inLongLine_ = false;
     } else {
         converter_.convertText(text);

@@ -120,13 +120,11 @@ std::size_t putJsonEscaped(Output& out, std::string_view bytes, bool final);
 void putAliasList(Output& out, const AliasList& list, bool json);
 
 // How every text is converted: the mode and options, which side the texts are, the output form.
+// options.mapType may be any of the nine maps; the SA-1's bank registers go with it.
 struct ConverterSettings {
     ConversionState options;
     bool fromPc = false;
     bool json = false;
-    // A board the window's modes cannot express, in place of options.mapType, and the SA-1's
-    // bank registers for it.
-    std::optional<CartridgeMap> board;
     Sa1Registers sa1;
     // Each result also lists every SNES address that reaches the same thing.
     bool aliases = false;
@@ -185,9 +183,9 @@ const char* convertWholeLines(Converter& converter, const char* text, const char
 void convertBlock(Converter& converter, std::string_view block);
 
 inline constexpr std::size_t kLineBufferSize = 1 << 20;
-// Smaller buffers are taken as this size: a line must hold its first 18 characters and a
-// UTF-8 sequence that a read cut off.
-inline constexpr std::size_t kMinLineBufferSize = 32;
+// Smaller buffers are taken as this size: a line must hold the bytes of its first 18 characters
+// and a UTF-8 sequence that a read cut off.
+inline constexpr std::size_t kMinLineBufferSize = 128;
 
 // Converts one line of input after another; a line end is "\n" or "\r\n", and a last line
 // without its end counts. A line longer than the buffer is passed on in parts, and only its

@@ -1,52 +1,26 @@
 // zarvo-address-cli: converts field texts from the command line or standard input, for scripts.
+// This file reads the arguments; cli/run.cpp does the work.
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/converter.h"
-#include "cli/parallel.h"
-#include "cli/process.h"
+#include "cli/run.h"
 #include "cli/text.h"
 #include "core/conversion.h"
-#include "rom/detect.h"
-#include "rom/header_facts.h"
-#include "rom/rom_file.h"
+#include "zarvo/zarvo.h"
 
 namespace {
 
 using namespace zarvo;
 using namespace zarvo::cli;
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-constexpr const char* kProgram = "zarvo-address-cli";
 constexpr std::size_t kMaxJobs = 256;
-// Beyond eight workers the one thread that reads and writes is the limit: more only take
-// memory (see the README).
-constexpr std::size_t kDefaultJobs = 8;
-
-struct MapName {
-    const char* name;
-    CartridgeMap map;
-};
-constexpr MapName kMapNames[] = {
-    {"lorom", CartridgeMap::LoRom00}, {"lorom80", CartridgeMap::LoRom80}, {"hirom", CartridgeMap::HiRom},
-    {"exlorom", CartridgeMap::ExLoRom}, {"exhirom", CartridgeMap::ExHiRom}, {"ram", CartridgeMap::ZsnesRam},
-    {"vram", CartridgeMap::ZsnesVram}, {"sa1", CartridgeMap::Sa1},          {"superfx", CartridgeMap::SuperFx},
-};
-
-const char* mapName(CartridgeMap map) {
-    for (const MapName& m : kMapNames)
-        if (m.map == map) return m.name;
-    return nullptr;
-}
 
 constexpr const char* kUsageText =
     "Usage: zarvo-address-cli [--map MODE] [OPTION...] [TEXT...]\n"
@@ -54,8 +28,9 @@ constexpr const char* kUsageText =
     "\n"
     "Converts each TEXT, or each line of standard input when no TEXT is given, as if it were\n"
     "typed into a fresh window: a SNES address to its PC offset, or with --pc a PC offset to\n"
-    "its SNES address. Only the first 18 characters of a text count; characters that are not\n"
-    "hexadecimal digits are dropped and at most six digits are taken.\n"
+    "its SNES address. Only the first 18 characters of a text count (characters of UTF-8; a\n"
+    "byte that is not part of one counts as one); characters that are not hexadecimal digits\n"
+    "are dropped and at most six digits are taken.\n"
     "\n"
     "Each result is one line: the text for the other field, the SNES panel and the PC panel,\n"
     "separated by tabs, and with --aliases a fourth field of SNES addresses separated by\n"
@@ -92,125 +67,6 @@ constexpr const char* kUsageText =
     "it stops after a whole line, writes out the lines converted so far and ends as the\n"
     "signal would have ended it.\n";
 
-// "zarvo-address-cli: PATH: TEXT", with what the path holds made safe for a terminal.
-void reportFileProblem(const char* path, const std::string& text) {
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, terminalSafe(path).c_str(), text.c_str());
-}
-
-// "Could not access ROM!" and why: the system's reason, or what the file is not.
-std::string accessProblem(int error) {
-    const std::string reason = error == kRomNotRegularFile ? "not a regular file" : std::strerror(error);
-    return std::string(kOpenFailedText) + " (" + reason + ")";
-}
-
-std::string hex4(std::uint16_t value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text(4, '0');
-    for (int i = 3; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kHex[value & 0xF];
-    return text;
-}
-
-void putJsonSize(Output& out, const std::optional<std::uint64_t>& bytes) {
-    out.put(bytes ? std::to_string(*bytes) : "null");
-}
-
-// The keys of what the internal header says; all null when no header passed.
-void putHeaderJson(Output& out, const CartridgeFacts& facts) {
-    if (!facts.header) {
-        out.put(",\"title\":null,\"mapMode\":null,\"cartridgeType\":null,\"chip\":null,\"romSize\":null,"
-                "\"sramSize\":null,\"region\":null,\"version\":null,\"checksum\":null,\"complement\":null,"
-                "\"checksumValid\":null,\"fileSize\":");
-        out.put(std::to_string(facts.fileSize));
-        out.put(",\"suggestedMap\":null");
-        return;
-    }
-    const HeaderFields& h = *facts.header;
-    out.put(",\"title\":\"");
-    putJsonEscaped(out, headerTitle(h.title, header::kTitleSize), true);
-    out.put("\",\"mapMode\":" + std::to_string(h.mapMode) + ",\"cartridgeType\":" + std::to_string(h.cartridgeType) +
-            ",\"chip\":\"");
-    putJsonEscaped(out, chipName(h.cartridgeType, h.chipSubtype), true);
-    out.put("\",\"romSize\":");
-    putJsonSize(out, romSizeBytes(h.romSizeCode));
-    out.put(",\"sramSize\":");
-    putJsonSize(out, sramSizeBytes(h.sramSizeCode));
-    out.put(",\"region\":\"" + regionName(h.country) + "\",\"version\":" + std::to_string(h.version) +
-            ",\"checksum\":\"" + hex4(h.checksum) + "\",\"complement\":\"" + hex4(h.complement) +
-            "\",\"checksumValid\":" + (facts.checksumValid ? "true" : "false") +
-            ",\"fileSize\":" + std::to_string(facts.fileSize) + ",\"suggestedMap\":\"" +
-            mapName(*facts.suggestedMap) + "\"");
-}
-
-void putDetectionJson(Output& out, const char* path, const CartridgeFacts& facts, const char* map) {
-    out.put("{\"file\":\"");
-    putJsonEscaped(out, path, true);
-    out.put(facts.detection.copierHeader ? "\",\"copierHeader\":true,\"map\":" : "\",\"copierHeader\":false,\"map\":");
-    if (map) {
-        out.put("\"");
-        out.put(map);
-        out.put("\"");
-    } else {
-        out.put("null");
-    }
-    putHeaderJson(out, facts);
-    out.put("}\n");
-}
-
-std::string plainSize(const std::optional<std::uint64_t>& bytes) {
-    return bytes ? std::to_string(*bytes) + " bytes" : std::string("unknown");
-}
-
-void putDetectionPlain(Output& out, const CartridgeFacts& facts, const char* map) {
-    out.put("map: ");
-    out.put(map);
-    out.put(facts.detection.copierHeader ? "\ncopier header: yes\n" : "\ncopier header: no\n");
-    const HeaderFields& h = *facts.header;
-    const std::string title = headerTitle(h.title, header::kTitleSize);
-    out.put(title.empty() ? "title:\n" : "title: " + title + "\n");
-    out.put("map mode: $" + hex4(h.mapMode).substr(2) + "\ncartridge type: $" + hex4(h.cartridgeType).substr(2) +
-            "\nchip: " + chipName(h.cartridgeType, h.chipSubtype) + "\nROM size: " + plainSize(romSizeBytes(h.romSizeCode)) +
-            "\nSRAM size: " + plainSize(sramSizeBytes(h.sramSizeCode)) + "\nregion: " + regionName(h.country) +
-            "\nversion: " + std::to_string(h.version) + "\nchecksum: $" + hex4(h.checksum) + "\ncomplement: $" +
-            hex4(h.complement) + (facts.checksumValid ? "\nchecksum valid: yes" : "\nchecksum valid: no") +
-            "\nfile size: " + std::to_string(facts.fileSize) + " bytes\nsuggested map: " +
-            mapName(*facts.suggestedMap) + "\n");
-    if (!windowMapType(*facts.suggestedMap)) {
-        const char* board = *facts.suggestedMap == CartridgeMap::Sa1 ? "an SA-1" : "a Super FX";
-        out.put(std::string("note: no window mode maps ") + board + " cartridge; convert with --map " +
-                mapName(*facts.suggestedMap) + "\n");
-    }
-}
-
-int runDetect(Output& out, const char* path, bool json) {
-    if (!openRomFile(path)) {
-        reportFileProblem(path, accessProblem(romFileError()));
-        return kExitFailure;
-    }
-    // A header word that could not be read reads as 0, and a checksum over bytes that could
-    // not be read means nothing: no answer is better than a wrong one.
-    CartridgeFacts facts;
-    const bool wholeFileRead = inspectOpenRom(facts);
-    const int readError = romFileError();
-    closeRomFile();
-    if (!wholeFileRead) {
-        reportFileProblem(path, readError != 0 ? accessProblem(readError)
-                                               : std::string(kOpenFailedText) + " (the file became shorter while it was read)");
-        return kExitFailure;
-    }
-
-    const char* map = facts.detection.mapType ? mapName(cartridgeMapOf(*facts.detection.mapType)) : nullptr;
-    if (json) {
-        putDetectionJson(out, path, facts, map);
-    } else if (map) {
-        putDetectionPlain(out, facts, map);
-    }
-    if (!map) {
-        reportFileProblem(path, kUnknownMapText);
-        return kExitFailure;
-    }
-    return 0;
-}
-
 constexpr const char* kModeList = "lorom, lorom80, hirom, exlorom, exhirom, ram, vram, sa1 or superfx";
 
 // Arguments quoted in a message are made safe for a terminal first (terminalSafe).
@@ -222,24 +78,6 @@ __attribute__((format(printf, 1, 2))) int usageError(const char* format, ...) {
     va_end(args);
     std::fprintf(stderr, "\nTry '%s --help'.\n", kProgram);
     return kExitUsage;
-}
-
-// A run that a signal stopped ends as the signal would have ended it, once the whole lines are out.
-int finishOutput(Output& out, int status) {
-    out.flush();
-    if (const int signal = stopRequested()) endAsSignal(signal);
-    if (out.failed()) {
-        std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram, std::strerror(out.error()));
-        return kExitFailure;
-    }
-    return status;
-}
-
-int putAndFinish(std::string_view text) {
-    StandardOutput stdoutSink;
-    Output out(stdoutSink);
-    out.put(text);
-    return finishOutput(out, 0);
 }
 
 struct Arguments {
@@ -278,16 +116,10 @@ private:
 
 int takeMap(Arguments& args, const char* mode) {
     if (!mode) return usageError("--map needs a mode: %s", kModeList);
-    const auto* found = std::find_if(std::begin(kMapNames), std::end(kMapNames),
-                                     [&](const MapName& m) { return std::strcmp(m.name, mode) == 0; });
-    if (found == std::end(kMapNames))
+    std::int32_t map = 0;
+    if (zarvo_map_from_name(mode, std::strlen(mode), &map, nullptr) != ZARVO_OK)
         return usageError("unknown map mode '%s' (use %s)", terminalSafe(mode).c_str(), kModeList);
-    if (const auto windowMode = windowMapType(found->map)) {
-        args.settings.options.mapType = *windowMode;
-        args.settings.board.reset();
-    } else {
-        args.settings.board = found->map;
-    }
+    args.settings.options.mapType = static_cast<MapType>(map);
     args.conversionOptionGiven = true;
     return 0;
 }
@@ -348,8 +180,8 @@ int takeOption(Arguments& args, int argc, char** argv, int& i) {
     const std::string_view arg = argv[i];
     OptionValue option(argc, argv, i);
     const char* value = nullptr;
-    if (arg == "--help" || arg == "-h") return putAndFinish(kUsageText);
-    if (arg == "--version") return putAndFinish("zarvo-address-cli " ZARVO_VERSION "\n");
+    if (arg == "--help" || arg == "-h") return showText(kUsageText);
+    if (arg == "--version") return showText("zarvo-address-cli " ZARVO_VERSION_TEXT "\n");
     int status = -1;
     if (option.is("--map", value)) status = takeMap(args, value);
     else if (option.is("--jobs", value)) status = takeJobs(args, value);
@@ -386,26 +218,9 @@ int parseArguments(int argc, char** argv, Arguments& args) {
     }
     if (args.detectPath && (args.conversionOptionGiven || args.jobs || !args.texts.empty()))
         return usageError("--detect takes a file and --json, nothing else");
-    if (args.sa1RegisterGiven && args.settings.board != CartridgeMap::Sa1)
+    if (args.sa1RegisterGiven && args.settings.options.mapType != Sa1)
         return usageError("--sa1-banks and --bmaps need --map sa1");
     return -1;
-}
-
-int convertStandardInput(Output& out, const Arguments& args) {
-    StandardInput stdinSource;
-    ParallelLimits limits;
-    limits.jobs = args.jobs.value_or(std::min(usableProcessors(), kDefaultJobs));
-    int readError;
-    // A regular file with enough left in it to be worth the threads.
-    if (limits.jobs > 1 && standardInputIsLargeFile(kParallelThreshold)) {
-        readError = convertLinesInParallel(args.settings, stdinSource, out, limits);
-    } else {
-        Converter converter(out, args.settings);
-        readError = convertLines(converter, stdinSource);
-    }
-    if (readError != 0)
-        std::fprintf(stderr, "%s: cannot read standard input: %s\n", kProgram, std::strerror(readError));
-    return finishOutput(out, readError == 0 ? 0 : kExitFailure);
 }
 
 }  // namespace
@@ -413,17 +228,7 @@ int convertStandardInput(Output& out, const Arguments& args) {
 int main(int argc, char** argv) {
     Arguments args;
     if (const int status = parseArguments(argc, argv, args); status >= 0) return status;
-
-    StandardOutput stdoutSink;
-    Output out(stdoutSink);
-    if (args.detectPath) return finishOutput(out, runDetect(out, args.detectPath, args.settings.json));
-    catchStopSignals();
-    if (args.texts.empty()) return convertStandardInput(out, args);
-
-    Converter converter(out, args.settings);
-    for (const char* text : args.texts) {
-        converter.convertText(text);
-        if (out.failed() || stopRequested()) break;
-    }
-    return finishOutput(out, 0);
+    if (args.detectPath) return detectImage(args.detectPath, args.settings.json);
+    if (args.texts.empty()) return convertStandardInput(args.settings, args.jobs);
+    return convertArguments(args.settings, args.texts);
 }

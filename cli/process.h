@@ -1,22 +1,17 @@
 // What the command-line converter needs of the system it runs on: its standard streams, the
-// signals that end a run, the processors it may use. The rest of the converter is portable.
+// signals that end a run, its processors, and the system's words for an error.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "cli/converter.h"
 
 namespace zarvo::cli {
 
-class StandardOutput final : public ByteSink {
-public:
-    long write(const char* bytes, std::size_t n) override;
-};
-
-class StandardInput final : public ByteSource {
-public:
-    long read(char* buffer, std::size_t n) override;
-};
+// The process's own standard output and input, in the manner of write(2) and read(2).
+ByteSink& standardOutput();
+ByteSource& standardInput();
 
 // From here on an interrupt, a termination request or a broken pipe (each unless it was ignored
 // or blocked when the process started) asks the conversions to stop (requestStop) instead of
@@ -28,10 +23,13 @@ void catchStopSignals();
 // output must be flushed first.
 [[noreturn]] void endAsSignal(int signal);
 
-// Standard input is a regular file with at least bytes left in it.
-bool standardInputIsLargeFile(std::size_t bytes);
+// Standard input is a regular file with at least bytes left in it from where it stands.
+bool standardInputIsFileOfAtLeast(std::size_t bytes);
 
-// The processors this process may run on, as the scheduler allows it.
+// The processors this process may run on, as the scheduler allows it; at least 1.
 std::size_t usableProcessors();
+
+// The system's words for an error number of a read or a write.
+std::string errorText(int error);
 
 }  // namespace zarvo::cli

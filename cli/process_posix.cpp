@@ -1,4 +1,5 @@
-// The converter's system side on Linux and other POSIX systems.
+// The command-line converter's system on POSIX: descriptors 0 and 1, the stop signals, the
+// scheduler's processors.
 //
 // The stop signals are blocked in every thread and let through only while a standard stream
 // is awaited (ppoll with the process's own mask), or at once after it when the stream was
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <thread>
+
+#include "rom/system_file.h"
 
 namespace zarvo::cli {
 
@@ -55,19 +58,35 @@ bool awaitStream(int fd, short events) {
     return false;
 }
 
+class StandardOutput final : public ByteSink {
+public:
+    long write(const char* bytes, std::size_t n) override {
+        if (!awaitStream(STDOUT_FILENO, POLLOUT)) return -1;
+        const long written = ::write(STDOUT_FILENO, bytes, n);
+        // The signal that a reader who went away sends waits, blocked; it is the reason to stop.
+        if (written < 0 && errno == EPIPE && pipeCaught) requestStop(SIGPIPE);
+        return written;
+    }
+};
+
+class StandardInput final : public ByteSource {
+public:
+    long read(char* buffer, std::size_t n) override {
+        if (!awaitStream(STDIN_FILENO, POLLIN)) return -1;
+        return ::read(STDIN_FILENO, buffer, n);
+    }
+};
+
 }  // namespace
 
-long StandardOutput::write(const char* bytes, std::size_t n) {
-    if (!awaitStream(STDOUT_FILENO, POLLOUT)) return -1;
-    const long written = ::write(STDOUT_FILENO, bytes, n);
-    // The signal that a reader who went away sends waits, blocked; it is the reason to stop.
-    if (written < 0 && errno == EPIPE && pipeCaught) requestStop(SIGPIPE);
-    return written;
+ByteSink& standardOutput() {
+    static StandardOutput sink;
+    return sink;
 }
 
-long StandardInput::read(char* buffer, std::size_t n) {
-    if (!awaitStream(STDIN_FILENO, POLLIN)) return -1;
-    return ::read(STDIN_FILENO, buffer, n);
+ByteSource& standardInput() {
+    static StandardInput source;
+    return source;
 }
 
 void catchStopSignals() {
@@ -107,7 +126,7 @@ void endAsSignal(int signal) {
     _exit(128 + signal);  // only when the signal's default action does not end a process
 }
 
-bool standardInputIsLargeFile(std::size_t bytes) {
+bool standardInputIsFileOfAtLeast(std::size_t bytes) {
     struct stat st {};
     if (fstat(STDIN_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
@@ -121,5 +140,7 @@ std::size_t usableProcessors() {
         return static_cast<std::size_t>(CPU_COUNT(&set));
     return std::max(1u, std::thread::hardware_concurrency());
 }
+
+std::string errorText(int error) { return systemfile::describe(error); }
 
 }  // namespace zarvo::cli

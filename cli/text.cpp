@@ -1,32 +1,9 @@
-// Byte-level text checks: UTF-8 sequences, and text made safe for a terminal.
+// Text made safe for a terminal.
 #include "cli/text.h"
 
-namespace zarvo::cli {
+#include "core/text.h"
 
-int utf8SequenceLength(const unsigned char* p, std::size_t n) {
-    const unsigned char lead = p[0];
-    int length;
-    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    for (int i = 1; i < length; ++i) {
-        if (static_cast<std::size_t>(i) >= n) return -1;
-        const unsigned char c = p[i];
-        if (i == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return 0;
-    }
-    return length;
-}
+namespace zarvo::cli {
 
 std::string terminalSafe(std::string_view text) {
     static constexpr char kHexDigits[] = "0123456789ABCDEF";

@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <string_view>
 
 #include "core/memory_map.h"
-#include "core/registers.h"
 
 namespace zarvo {
 
@@ -20,7 +18,7 @@ public:
     explicit RegionList(AliasMap& map) : map_(map) {}
 
     void add(std::uint32_t firstBank, std::uint32_t lastBank, std::uint32_t firstOffset, std::uint32_t lastOffset,
-             AliasKind kind, std::uint32_t base, std::uint32_t bankStride, std::uint8_t keyShift = 0) {
+             AreaKind kind, std::uint32_t base, std::uint32_t bankStride, std::uint8_t keyShift = 0) {
         if (map_.regionCount == AliasMap::kMaxRegions) return;  // every map fits; the tests show it
         map_.regions[map_.regionCount++] = {static_cast<std::uint8_t>(firstBank),  static_cast<std::uint8_t>(lastBank),
                                             static_cast<std::uint16_t>(firstOffset), static_cast<std::uint16_t>(lastOffset),
@@ -29,25 +27,25 @@ public:
 
     // The same offsets of banks $00-$3F (or part of them) and of their mirror in $80-$BF.
     void addSystem(std::uint32_t firstBank, std::uint32_t lastBank, std::uint32_t firstOffset,
-                   std::uint32_t lastOffset, AliasKind kind, std::uint32_t base, std::uint32_t bankStride = 0) {
+                   std::uint32_t lastOffset, AreaKind kind, std::uint32_t base, std::uint32_t bankStride = 0) {
         add(firstBank, lastBank, firstOffset, lastOffset, kind, base, bankStride);
         add(firstBank | 0x80, lastBank | 0x80, firstOffset, lastOffset, kind, base, bankStride);
     }
 
     // Both halves of each bank show the same 32 KiB, as LoROM banks outside the system banks do.
-    void addBothHalves(std::uint32_t firstBank, std::uint32_t lastBank, AliasKind kind, std::uint32_t base) {
+    void addBothHalves(std::uint32_t firstBank, std::uint32_t lastBank, AreaKind kind, std::uint32_t base) {
         add(firstBank, lastBank, 0x0000, 0x7FFF, kind, base, kLoRomBankSize);
         add(firstBank, lastBank, 0x8000, 0xFFFF, kind, base, kLoRomBankSize);
     }
 
     // Work RAM's first 8 KiB in every system bank, and the whole 128 KiB in banks $7E-$7F.
     void addWorkRam() {
-        addSystem(0x00, 0x3F, 0x0000, 0x1FFF, AliasKind::WorkRam, kZstWorkRamOffset);
-        add(0x7E, 0x7F, 0x0000, 0xFFFF, AliasKind::WorkRam, kZstWorkRamOffset, 0x10000);
+        addSystem(0x00, 0x3F, 0x0000, 0x1FFF, AreaKind::WorkRam, kZstWorkRamOffset);
+        add(0x7E, 0x7F, 0x0000, 0xFFFF, AreaKind::WorkRam, kZstWorkRamOffset, 0x10000);
     }
 
     void addCpuRegisters(std::uint32_t firstOffset, std::uint32_t lastOffset) {
-        addSystem(0x00, 0x3F, firstOffset, lastOffset, AliasKind::CpuRegister, firstOffset);
+        addSystem(0x00, 0x3F, firstOffset, lastOffset, AreaKind::CpuRegister, firstOffset);
     }
 
 private:
@@ -58,100 +56,100 @@ private:
 void addWindowSystemArea(RegionList& regions) {
     regions.addWorkRam();
     regions.addCpuRegisters(0x2000, 0x5FFF);
-    regions.addSystem(0x30, 0x3F, 0x6000, 0x7FFF, AliasKind::Sram, 0);  // the SRAM window
+    regions.addSystem(0x30, 0x3F, 0x6000, 0x7FFF, AreaKind::Sram, 0);  // the SRAM window
 }
 
 void addLoRom(RegionList& r, std::uint32_t h) {
-    r.addSystem(0x00, 0x3F, 0x8000, 0xFFFF, AliasKind::Rom, h, kLoRomBankSize);
-    r.addBothHalves(0x40, 0x6F, AliasKind::Rom, h + 0x200000);
-    r.addBothHalves(0xC0, 0xFF, AliasKind::Rom, h + 0x200000);
-    r.add(0x70, 0x77, 0x0000, 0xFFFF, AliasKind::Sram, 0, 0);
+    r.addSystem(0x00, 0x3F, 0x8000, 0xFFFF, AreaKind::Rom, h, kLoRomBankSize);
+    r.addBothHalves(0x40, 0x6F, AreaKind::Rom, h + 0x200000);
+    r.addBothHalves(0xC0, 0xFF, AreaKind::Rom, h + 0x200000);
+    r.add(0x70, 0x77, 0x0000, 0xFFFF, AreaKind::Sram, 0, 0);
 }
 
 void addHiRom(RegionList& r, std::uint32_t h) {
-    r.addSystem(0x00, 0x3F, 0x8000, 0xFFFF, AliasKind::Rom, h + 0x8000, 0x10000);
-    r.add(0x40, 0x6F, 0x0000, 0xFFFF, AliasKind::Rom, h, 0x10000);
-    r.add(0xC0, 0xFF, 0x0000, 0xFFFF, AliasKind::Rom, h, 0x10000);
-    r.add(0x70, 0x77, 0x0000, 0xFFFF, AliasKind::Sram, 0, 0);
+    r.addSystem(0x00, 0x3F, 0x8000, 0xFFFF, AreaKind::Rom, h + 0x8000, 0x10000);
+    r.add(0x40, 0x6F, 0x0000, 0xFFFF, AreaKind::Rom, h, 0x10000);
+    r.add(0xC0, 0xFF, 0x0000, 0xFFFF, AreaKind::Rom, h, 0x10000);
+    r.add(0x70, 0x77, 0x0000, 0xFFFF, AreaKind::Sram, 0, 0);
 }
 
 void addExLoRom(RegionList& r, std::uint32_t h) {
-    r.add(0x00, 0x3F, 0x8000, 0xFFFF, AliasKind::Rom, h + kExtendedRomBase, kLoRomBankSize);
-    r.add(0x80, 0xBF, 0x8000, 0xFFFF, AliasKind::Rom, h, kLoRomBankSize);
-    r.addBothHalves(0x40, 0x6F, AliasKind::Rom, h + 0x600000);
-    r.add(0x70, 0x7D, 0x8000, 0xFFFF, AliasKind::Rom, h + 0x780000, kLoRomBankSize);
-    r.addBothHalves(0xC0, 0xFF, AliasKind::Rom, h + 0x200000);
-    r.add(0x70, 0x77, 0x0000, 0x7FFF, AliasKind::Sram, 0, 0);
+    r.add(0x00, 0x3F, 0x8000, 0xFFFF, AreaKind::Rom, h + kExtendedRomBase, kLoRomBankSize);
+    r.add(0x80, 0xBF, 0x8000, 0xFFFF, AreaKind::Rom, h, kLoRomBankSize);
+    r.addBothHalves(0x40, 0x6F, AreaKind::Rom, h + 0x600000);
+    r.add(0x70, 0x7D, 0x8000, 0xFFFF, AreaKind::Rom, h + 0x780000, kLoRomBankSize);
+    r.addBothHalves(0xC0, 0xFF, AreaKind::Rom, h + 0x200000);
+    r.add(0x70, 0x77, 0x0000, 0x7FFF, AreaKind::Sram, 0, 0);
 }
 
 void addExHiRom(RegionList& r, std::uint32_t h) {
     // Banks $80-$BF read the second 4 MiB as banks $00-$3F do.
-    r.addSystem(0x00, 0x3F, 0x8000, 0xFFFF, AliasKind::Rom, h + kExtendedRomBase + 0x8000, 0x10000);
-    r.add(0x40, 0x6F, 0x0000, 0xFFFF, AliasKind::Rom, h + kExtendedRomBase, 0x10000);
-    r.add(0x70, 0x77, 0x8000, 0xFFFF, AliasKind::Rom, h + 0x708000, 0x10000);
-    r.add(0x78, 0x7D, 0x0000, 0xFFFF, AliasKind::Rom, h + 0x780000, 0x10000);
-    r.add(0xC0, 0xFF, 0x0000, 0xFFFF, AliasKind::Rom, h, 0x10000);
-    r.add(0x70, 0x77, 0x0000, 0x7FFF, AliasKind::Sram, 0, 0);
+    r.addSystem(0x00, 0x3F, 0x8000, 0xFFFF, AreaKind::Rom, h + kExtendedRomBase + 0x8000, 0x10000);
+    r.add(0x40, 0x6F, 0x0000, 0xFFFF, AreaKind::Rom, h + kExtendedRomBase, 0x10000);
+    r.add(0x70, 0x77, 0x8000, 0xFFFF, AreaKind::Rom, h + 0x708000, 0x10000);
+    r.add(0x78, 0x7D, 0x0000, 0xFFFF, AreaKind::Rom, h + 0x780000, 0x10000);
+    r.add(0xC0, 0xFF, 0x0000, 0xFFFF, AreaKind::Rom, h, 0x10000);
+    r.add(0x70, 0x77, 0x0000, 0x7FFF, AreaKind::Sram, 0, 0);
 }
 
 void addSa1(RegionList& r, std::uint32_t h, const Sa1Registers& registers) {
     r.addWorkRam();
     r.addCpuRegisters(0x2000, 0x21FF);
-    r.addSystem(0x00, 0x3F, 0x2200, 0x23FF, AliasKind::Sa1Register, 0x2200);
+    r.addSystem(0x00, 0x3F, 0x2200, 0x23FF, AreaKind::Sa1Register, 0x2200);
     r.addCpuRegisters(0x2400, 0x2FFF);
-    r.addSystem(0x00, 0x3F, 0x3000, 0x37FF, AliasKind::IRam, 0);
+    r.addSystem(0x00, 0x3F, 0x3000, 0x37FF, AreaKind::IRam, 0);
     r.addCpuRegisters(0x3800, 0x5FFF);
-    r.addSystem(0x00, 0x3F, 0x6000, 0x7FFF, AliasKind::BwRam, (registers.bmaps & 0x1F) * 0x2000u);
+    r.addSystem(0x00, 0x3F, 0x6000, 0x7FFF, AreaKind::BwRam, (registers.bmaps & 0x1F) * 0x2000u);
     for (std::uint32_t bank = 0x40; bank < 0x50; bank += 4)  // 256 KiB, four times over
-        r.add(bank, bank + 3, 0x0000, 0xFFFF, AliasKind::BwRam, 0, 0x10000);
+        r.add(bank, bank + 3, 0x0000, 0xFFFF, AreaKind::BwRam, 0, 0x10000);
 
     for (std::uint32_t q = 0; q < 4; ++q) {
         const std::uint32_t block = sa1QuarterBlock(registers, q);
-        r.add(kSa1QuarterBank[q], kSa1QuarterBank[q] + 0x1F, 0x8000, 0xFFFF, AliasKind::Rom, h + (block << kSa1BlockShift),
+        r.add(kSa1QuarterBank[q], kSa1QuarterBank[q] + 0x1F, 0x8000, 0xFFFF, AreaKind::Rom, h + (block << kSa1BlockShift),
               kLoRomBankSize);
     }
     for (std::uint32_t g = 0; g < 4; ++g) {
         const std::uint32_t block = sa1HighBankBlock(registers, g);
-        r.add(0xC0 + 16 * g, 0xCF + 16 * g, 0x0000, 0xFFFF, AliasKind::Rom, h + (block << kSa1BlockShift), 0x10000);
+        r.add(0xC0 + 16 * g, 0xCF + 16 * g, 0x0000, 0xFFFF, AreaKind::Rom, h + (block << kSa1BlockShift), 0x10000);
     }
 }
 
 void addSuperFx(RegionList& r, std::uint32_t h) {
     r.addWorkRam();
     r.addCpuRegisters(0x2000, 0x2FFF);
-    r.addSystem(0x00, 0x3F, 0x3000, 0x34FF, AliasKind::GsuRegister, 0x3000);
+    r.addSystem(0x00, 0x3F, 0x3000, 0x34FF, AreaKind::GsuRegister, 0x3000);
     r.addCpuRegisters(0x3500, 0x5FFF);
-    r.addSystem(0x00, 0x3F, 0x6000, 0x7FFF, AliasKind::GamePakRam, 0);
-    r.addSystem(0x00, 0x3F, 0x8000, 0xFFFF, AliasKind::Rom, h, kLoRomBankSize);
-    r.add(0x40, 0x5F, 0x0000, 0xFFFF, AliasKind::Rom, h, 0x10000);
-    r.add(0xC0, 0xDF, 0x0000, 0xFFFF, AliasKind::Rom, h, 0x10000);
-    r.add(0x70, 0x71, 0x0000, 0xFFFF, AliasKind::GamePakRam, 0, 0x10000);
-    r.add(0xF0, 0xF1, 0x0000, 0xFFFF, AliasKind::GamePakRam, 0, 0x10000);
+    r.addSystem(0x00, 0x3F, 0x6000, 0x7FFF, AreaKind::GamePakRam, 0);
+    r.addSystem(0x00, 0x3F, 0x8000, 0xFFFF, AreaKind::Rom, h, kLoRomBankSize);
+    r.add(0x40, 0x5F, 0x0000, 0xFFFF, AreaKind::Rom, h, 0x10000);
+    r.add(0xC0, 0xDF, 0x0000, 0xFFFF, AreaKind::Rom, h, 0x10000);
+    r.add(0x70, 0x71, 0x0000, 0xFFFF, AreaKind::GamePakRam, 0, 0x10000);
+    r.add(0xF0, 0xF1, 0x0000, 0xFFFF, AreaKind::GamePakRam, 0, 0x10000);
 }
 
 struct AliasKey {
-    AliasKind kind;
+    AreaKind kind;
     std::uint32_t key;
 };
 
-// What the conversion of an address names, told by its labels; nothing for an address that
-// names nothing (reserved, invalid, outside the map).
+// What the conversion of an address names; nothing for an address that names nothing
+// (reserved, invalid, outside the map).
 std::optional<AliasKey> keyOf(const MappingOutcome& outcome) {
-    const std::string_view snesLabel = outcome.snesLabel;
-    const std::string_view pcLabel = outcome.pcLabel;
-    if (pcLabel == "PC File Address") return AliasKey{AliasKind::Rom, outcome.pcValue};
-    if (pcLabel == "ZSNES ZST")
-        return AliasKey{snesLabel == "SNES VRAM" ? AliasKind::Vram : AliasKind::WorkRam, outcome.pcValue};
-    if (pcLabel == "PC SRAM Offset") return AliasKey{AliasKind::Sram, outcome.pcValue};
-    if (pcLabel == "PC BW-RAM Offset") return AliasKey{AliasKind::BwRam, outcome.pcValue};
-    if (pcLabel == "PC I-RAM Offset") return AliasKey{AliasKind::IRam, outcome.pcValue};
-    if (pcLabel == "PC Game Pak RAM Offset") return AliasKey{AliasKind::GamePakRam, outcome.pcValue};
-    if (pcLabel == "PC N/A") {
-        // A register has no offset on the PC side: its own offset tells it from the others.
-        if (snesLabel == "SNES Reserved" || snesLabel == "SNES N/A") return std::nullopt;
-        if (snesLabel == "SNES SA-1 Register") return AliasKey{AliasKind::Sa1Register, outcome.snesValue};
-        if (snesLabel == "SNES GSU Register") return AliasKey{AliasKind::GsuRegister, outcome.snesValue};
-        return AliasKey{AliasKind::CpuRegister, outcome.snesValue};
+    switch (outcome.kind) {
+    case AreaKind::Rom:
+    case AreaKind::WorkRam:
+    case AreaKind::Vram:
+    case AreaKind::Sram:
+    case AreaKind::BwRam:
+    case AreaKind::IRam:
+    case AreaKind::GamePakRam: return AliasKey{outcome.kind, outcome.pcValue};
+    // A register has no offset on the PC side: its own offset tells it from the others.
+    case AreaKind::CpuRegister:
+    case AreaKind::Sa1Register:
+    case AreaKind::GsuRegister: return AliasKey{outcome.kind, outcome.snesValue};
+    case AreaKind::Reserved:
+    case AreaKind::NotApplicable:
+    case AreaKind::Invalid: break;
     }
     return std::nullopt;
 }
@@ -194,21 +192,22 @@ AliasMap makeAliasMap(const MapOptions& options) {
     RegionList regions(map);
     const std::uint32_t h = options.copierHeader ? kCopierHeaderSize : 0;
     switch (options.map) {
-    case CartridgeMap::LoRom00:
-    case CartridgeMap::LoRom80: addWindowSystemArea(regions); addLoRom(regions, h); break;
-    case CartridgeMap::HiRom: addWindowSystemArea(regions); addHiRom(regions, h); break;
-    case CartridgeMap::ExLoRom: addWindowSystemArea(regions); addExLoRom(regions, h); break;
-    case CartridgeMap::ExHiRom: addWindowSystemArea(regions); addExHiRom(regions, h); break;
-    case CartridgeMap::ZsnesRam:
+    case LoRom00:
+    case LoRom80: addWindowSystemArea(regions); addLoRom(regions, h); break;
+    case HiRom: addWindowSystemArea(regions); addHiRom(regions, h); break;
+    case ExLoRom: addWindowSystemArea(regions); addExLoRom(regions, h); break;
+    case ExHiRom: addWindowSystemArea(regions); addExHiRom(regions, h); break;
+    case ZsnesRam:
         addWindowSystemArea(regions);
-        regions.add(0x70, 0x77, 0x0000, 0xFFFF, AliasKind::Sram, 0, 0);
+        regions.add(0x70, 0x77, 0x0000, 0xFFFF, AreaKind::Sram, 0, 0);
         break;
-    case CartridgeMap::ZsnesVram:
+    case ZsnesVram:
         // Video-RAM word n is the two savestate bytes from $20C13 + 2n on.
-        regions.add(0x00, 0x00, 0x0000, kVramWords - 1, AliasKind::Vram, kZstVramOffset, 0, 1);
+        regions.add(0x00, 0x00, 0x0000, kVramWords - 1, AreaKind::Vram, kZstVramOffset, 0, 1);
         break;
-    case CartridgeMap::Sa1: addSa1(regions, h, options.sa1); break;
-    case CartridgeMap::SuperFx: addSuperFx(regions, h); break;
+    case Sa1: addSa1(regions, h, options.sa1); break;
+    case SuperFx: addSuperFx(regions, h); break;
+    default: break;  // a number that names no map: nothing reaches anything
     }
     return map;
 }
@@ -221,7 +220,7 @@ void snesAliases(const AliasMap& map, std::uint32_t snesAddress, AliasList& out)
 void pcAliases(const AliasMap& map, std::uint32_t pcValue, AliasList& out) {
     out.count = 0;
     const MappingOutcome there = mapPcToSnes(pcValue, map.options);
-    if (std::string_view(there.snesLabel) == "SNES N/A") return;
+    if (there.kind == AreaKind::NotApplicable) return;
     // The address the offset converts to names the same thing: for a ROM or work-RAM byte its
     // own offset, for either byte of a video-RAM word the word's first byte.
     snesAliases(map, there.snesValue, out);

@@ -17,13 +17,9 @@ struct AliasList {
     std::uint32_t address[kMaxAliases];  // ascending
 };
 
-// What one stretch of the map holds. The key names the thing: the PC panel's offset for
-// memory, the register's offset for registers.
-enum class AliasKind : std::uint8_t {
-    Rom, WorkRam, Vram, Sram, BwRam, IRam, GamePakRam, CpuRegister, Sa1Register, GsuRegister,
-};
-
-// Banks firstBank-lastBank at offsets firstOffset-lastOffset hold the things whose key is
+// Banks firstBank-lastBank at offsets firstOffset-lastOffset hold things of one kind (one of the
+// first ten: the kinds of what an address can reach). The key names the thing: the PC panel's
+// offset for memory, the register's offset for registers. The things' keys are
 // base + (bank - firstBank) * bankStride + ((offset - firstOffset) << keyShift). A stride of 0
 // means every bank shows the same things.
 struct AliasRegion {
@@ -31,7 +27,7 @@ struct AliasRegion {
     std::uint8_t lastBank = 0;
     std::uint16_t firstOffset = 0;
     std::uint16_t lastOffset = 0;
-    AliasKind kind = AliasKind::Rom;
+    AreaKind kind = AreaKind::Rom;
     std::uint8_t keyShift = 0;
     std::uint32_t base = 0;
     std::uint32_t bankStride = 0;

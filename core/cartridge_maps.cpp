@@ -20,10 +20,6 @@ constexpr bool isSystemBank(std::uint32_t bank) { return (bank & 0x40) == 0; }
 constexpr std::uint32_t kRamWindowStart = 0x6000;  // $6000-$7FFF of the system banks
 constexpr std::uint32_t kRamWindowSize = 0x2000;
 
-MappingOutcome romOutcome(std::uint32_t snes, std::uint32_t pc, const char* label) {
-    return {snes, pc, label, "PC File Address"};
-}
-
 // --- SA-1 -----------------------------------------------------------------------------------
 
 // BW-RAM is 256 KiB, shown at $40:0000-$43:FFFF whichever mirror was typed.
@@ -41,13 +37,17 @@ constexpr std::uint32_t kSa1RomEnd = 8u << kSa1BlockShift;
 
 constexpr std::uint32_t quarterOf(std::uint32_t bank) { return ((bank >> 5) & 1) | ((bank >> 6) & 2); }
 
-MappingOutcome bwRam(std::uint32_t b) { return {kBwRamBase + b, b, "SNES BW-RAM", "PC BW-RAM Offset"}; }
+MappingOutcome bwRam(std::uint32_t b) {
+    return {AreaKind::BwRam, kBwRamBase + b, b, "SNES BW-RAM", "PC BW-RAM Offset"};
+}
 
 MappingOutcome sa1SystemArea(std::uint32_t off, const Sa1Registers& registers) {
     if (off < 0x2000) return workRamOutcome(kWorkRamBase + off);
     if (off >= kRamWindowStart) return bwRam((registers.bmaps & kBmapsMask) * kRamWindowSize + off - kRamWindowStart);
-    if (off >= kSa1RegistersStart && off < kSa1RegistersEnd) return {off, 0, "SNES SA-1 Register", "PC N/A"};
-    if (off >= kIRamStart && off < kIRamStart + kIRamSize) return {off, off - kIRamStart, "SNES I-RAM", "PC I-RAM Offset"};
+    if (off >= kSa1RegistersStart && off < kSa1RegistersEnd)
+        return {AreaKind::Sa1Register, off, 0, "SNES SA-1 Register", "PC N/A"};
+    if (off >= kIRamStart && off < kIRamStart + kIRamSize)
+        return {AreaKind::IRam, off, off - kIRamStart, "SNES I-RAM", "PC I-RAM Offset"};
     return registerOutcome(off);
 }
 
@@ -60,25 +60,18 @@ constexpr std::uint32_t kGsuRegistersStart = 0x3000;  // registers and the code 
 constexpr std::uint32_t kGsuRegistersEnd = 0x3500;
 
 MappingOutcome gamePakRam(std::uint32_t g) {
-    return {kGamePakRamBase + g, g, "SNES Game Pak RAM", "PC Game Pak RAM Offset"};
+    return {AreaKind::GamePakRam, kGamePakRamBase + g, g, "SNES Game Pak RAM", "PC Game Pak RAM Offset"};
 }
 
 MappingOutcome superFxSystemArea(std::uint32_t off) {
     if (off < 0x2000) return workRamOutcome(kWorkRamBase + off);
     if (off >= kRamWindowStart) return gamePakRam(off - kRamWindowStart);
-    if (off >= kGsuRegistersStart && off < kGsuRegistersEnd) return {off, 0, "SNES GSU Register", "PC N/A"};
+    if (off >= kGsuRegistersStart && off < kGsuRegistersEnd)
+        return {AreaKind::GsuRegister, off, 0, "SNES GSU Register", "PC N/A"};
     return registerOutcome(off);
 }
 
 }  // namespace
-
-std::optional<MapType> windowMapType(CartridgeMap map) {
-    const auto n = static_cast<std::int32_t>(map);
-    if (n >= LoRom00 && n <= ZsnesVram) return static_cast<MapType>(n);
-    return std::nullopt;
-}
-
-CartridgeMap cartridgeMapOf(MapType mapType) { return static_cast<CartridgeMap>(mapType); }
 
 MappingOutcome mapSa1SnesToPc(std::uint32_t a, bool copierHeader, const Sa1Registers& registers) {
     const std::uint32_t h = copierHeader ? kCopierHeaderSize : 0;
@@ -144,17 +137,17 @@ MappingOutcome mapSuperFxPcToSnes(std::uint32_t pc, bool copierHeader) {
 
 MappingOutcome mapSnesToPc(std::uint32_t a, const MapOptions& options) {
     switch (options.map) {
-    case CartridgeMap::Sa1: return mapSa1SnesToPc(a, options.copierHeader, options.sa1);
-    case CartridgeMap::SuperFx: return mapSuperFxSnesToPc(a, options.copierHeader);
-    default: return mapSnesToPc(a, static_cast<MapType>(options.map), options.copierHeader);
+    case Sa1: return mapSa1SnesToPc(a, options.copierHeader, options.sa1);
+    case SuperFx: return mapSuperFxSnesToPc(a, options.copierHeader);
+    default: return mapSnesToPc(a, options.map, options.copierHeader);
     }
 }
 
 MappingOutcome mapPcToSnes(std::uint32_t pc, const MapOptions& options) {
     switch (options.map) {
-    case CartridgeMap::Sa1: return mapSa1PcToSnes(pc, options.copierHeader, options.sa1);
-    case CartridgeMap::SuperFx: return mapSuperFxPcToSnes(pc, options.copierHeader);
-    default: return mapPcToSnes(pc, static_cast<MapType>(options.map), options.copierHeader);
+    case Sa1: return mapSa1PcToSnes(pc, options.copierHeader, options.sa1);
+    case SuperFx: return mapSuperFxPcToSnes(pc, options.copierHeader);
+    default: return mapPcToSnes(pc, options.map, options.copierHeader);
     }
 }
 

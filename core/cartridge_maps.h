@@ -2,27 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "core/conversion.h"
 #include "core/snes_to_pc.h"
 
 namespace zarvo {
-
-// Every map the converter knows. The window's seven modes keep their numbers; the two
-// coprocessor boards follow them and exist only outside the window.
-enum class CartridgeMap : std::int32_t {
-    LoRom00 = 0,
-    LoRom80 = 1,
-    HiRom = 2,
-    ExLoRom = 3,
-    ExHiRom = 4,
-    ZsnesRam = 5,
-    ZsnesVram = 6,
-    Sa1 = 7,
-    SuperFx = 8,
-};
-inline constexpr int kCartridgeMapCount = 9;
 
 // The SA-1's bank registers as the SNES CPU sees them: CXB, DXB, EXB and FXB ($2220-$2223)
 // pick the 1 MiB ROM block of each quarter of the ROM banks, BMAPS ($2224) the 8 KiB block of
@@ -49,14 +33,10 @@ constexpr std::uint32_t sa1HighBankBlock(const Sa1Registers& registers, std::uin
 
 // A map and what it needs besides the address: the copier header, and the SA-1's registers.
 struct MapOptions {
-    CartridgeMap map = CartridgeMap::LoRom00;
+    MapType map = LoRom00;
     bool copierHeader = false;
     Sa1Registers sa1;
 };
-
-// The window's mode for one of its seven maps; nothing for the coprocessor boards.
-std::optional<MapType> windowMapType(CartridgeMap map);
-CartridgeMap cartridgeMapOf(MapType mapType);
 
 // SA-1: ROM in the four quarters $00-$1F, $20-$3F, $80-$9F, $A0-$BF at $8000-$FFFF and in
 // $C0-$FF whole, BW-RAM at $40-$4F and in a window of the system banks, the 2 KiB I-RAM and
@@ -69,7 +49,8 @@ MappingOutcome mapSa1PcToSnes(std::uint32_t pcValue, bool copierHeader, const Sa
 MappingOutcome mapSuperFxSnesToPc(std::uint32_t snesAddress, bool copierHeader);
 MappingOutcome mapSuperFxPcToSnes(std::uint32_t pcValue, bool copierHeader);
 
-// Either direction in any of the nine maps; the seven window modes by the window's own rules.
+// Either direction in any of the nine maps; the seven window modes by the window's own rules,
+// and a number that names no map by none (noRuleOutcome).
 MappingOutcome mapSnesToPc(std::uint32_t snesAddress, const MapOptions& options);
 MappingOutcome mapPcToSnes(std::uint32_t pcValue, const MapOptions& options);
 

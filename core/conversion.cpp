@@ -5,25 +5,13 @@
 
 #include "core/pc_to_snes.h"
 #include "core/snes_to_pc.h"
+#include "core/field_text.h"
 
 namespace zarvo {
 
 namespace {
 
-constexpr std::size_t kMaxDigits = 6;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-// -1 for every byte that is not a hexadecimal digit.
-constexpr auto kDigitValue = [] {
-    struct Table { signed char value[256]; } table{};
-    for (int c = 0; c < 256; ++c) table.value[c] = -1;
-    for (int d = 0; d < 10; ++d) table.value['0' + d] = static_cast<signed char>(d);
-    for (int d = 0; d < 6; ++d) {
-        table.value['A' + d] = static_cast<signed char>(10 + d);
-        table.value['a' + d] = static_cast<signed char>(10 + d);
-    }
-    return table;
-}();
 
 // The two upper-case hex digits of every byte value.
 constexpr auto kHexPairs = [] {
@@ -100,18 +88,7 @@ ConversionResult buildResult(const ConversionState& state, Direction direction, 
 
 }  // namespace
 
-std::uint32_t parseFieldValue(std::string_view text) {
-    if (text.size() > kFieldTextMax) text = text.substr(0, kFieldTextMax);
-    std::uint32_t value = 0;
-    std::size_t digits = 0;
-    for (char c : text) {
-        const int d = kDigitValue.value[static_cast<unsigned char>(c)];
-        if (d < 0) continue;
-        value = (value << 4) | static_cast<std::uint32_t>(d);
-        if (++digits == kMaxDigits) break;
-    }
-    return value;
-}
+std::uint32_t parseFieldValue(std::string_view text) { return fieldtext::parseCharacters<false>(text); }
 
 char* putFieldValue(char* out, std::uint32_t value, bool formatResults) {
     return formatResults ? putBankOffset(out, value) : putHex(out, value, 6);

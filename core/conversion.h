@@ -7,8 +7,11 @@
 
 namespace zarvo {
 
-// Stored and persisted as 0 to 6. A setting edited from outside can leave a
-// larger number here; no mapping rule exists for it (see convertFromSnes).
+// Every map the converter knows. The window's seven modes are stored and persisted as 0 to 6;
+// the two coprocessor boards follow them and exist only outside the window, which has no SA-1
+// registers to go with them. A setting edited from outside can leave any number from 7 to 255 in
+// the window's mapType: its rule knows only its seven modes, so no mapping rule exists for such a
+// number there (see mapSnesToPc), SA-1 and Super FX included.
 enum MapType : std::int32_t {
     LoRom00 = 0,
     LoRom80 = 1,
@@ -17,8 +20,13 @@ enum MapType : std::int32_t {
     ExHiRom = 4,
     ZsnesRam = 5,
     ZsnesVram = 6,
+    Sa1 = 7,
+    SuperFx = 8,
 };
-inline constexpr int kMapTypeCount = 7;
+inline constexpr int kWindowModeCount = 7;
+inline constexpr int kMapTypeCount = 9;
+
+constexpr bool isWindowMode(MapType mapType) { return mapType >= LoRom00 && mapType <= ZsnesVram; }
 
 enum LayoutMode : std::int32_t {
     SmallMode = 0,
@@ -60,9 +68,32 @@ struct ConversionResult {
     char arrowText[2] = {};
 };
 
-// What one mapping rule decides: the two values and the label pair. The labels are
-// NUL-terminated texts that live for the whole process; their views carry their lengths.
+// What the address of an outcome holds. The first ten are the things an address can reach;
+// the last three name nothing: an address with nothing behind it ("SNES Reserved"), an offset
+// without SNES address ("SNES N/A"; also every outcome of a mode number without rule) and a SNES
+// value that the map does not convert ("SNES Invalid", in the savestate modes).
+enum class AreaKind : std::uint8_t {
+    Rom,
+    WorkRam,
+    Vram,
+    Sram,
+    BwRam,
+    IRam,
+    GamePakRam,
+    CpuRegister,
+    Sa1Register,
+    GsuRegister,
+    Reserved,
+    NotApplicable,
+    Invalid,
+};
+inline constexpr int kAreaKindCount = 13;
+
+// What one mapping rule decides: what the address holds, the two values and the label pair. The
+// labels are NUL-terminated texts that live for the whole process; their views carry their
+// lengths.
 struct MappingOutcome {
+    AreaKind kind = AreaKind::NotApplicable;
     std::uint32_t snesValue = 0;
     std::uint32_t pcValue = 0;
     std::string_view snesLabel = "";
@@ -70,8 +101,15 @@ struct MappingOutcome {
 };
 
 // The one parser of field texts: the first 18 characters count, non-hex characters
-// are dropped and at most six digits are taken. Never above $FFFFFF.
+// are dropped and at most six digits are taken. Never above $FFFFFF. parseFieldValue takes
+// the text as the window holds it, a byte a character; parseTypedText takes UTF-8, as the
+// command line and the library do: a well-formed sequence is one character, and so is every
+// other byte.
 std::uint32_t parseFieldValue(std::string_view text);
+std::uint32_t parseTypedText(std::string_view text);
+
+// The most bytes that 18 characters of UTF-8 take.
+inline constexpr std::size_t kTypedTextBytesMax = 4 * kFieldTextMax;
 
 // "%06X", or "$%02X:%04X" when formatResults is set. out must hold 16 bytes.
 void formatFieldValue(char* out, std::uint32_t value, bool formatResults);

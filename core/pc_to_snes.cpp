@@ -25,10 +25,9 @@ constexpr std::uint32_t loRomForm(std::uint32_t r) {
     return ((r << 1) & 0x7F0000) | kUpperHalf | (r & (kLoRomBankSize - 1));
 }
 
-constexpr MappingOutcome romAddress(std::uint32_t pc, std::uint32_t snes, std::string_view snesLabel) {
-    return {snes, pc, snesLabel, "PC File Address"};
+constexpr MappingOutcome notInSavestate(std::uint32_t pc) {
+    return {AreaKind::NotApplicable, 0, pc, "SNES N/A", "ZSNES Invalid"};
 }
-constexpr MappingOutcome notInSavestate(std::uint32_t pc) { return {0, pc, "SNES N/A", "ZSNES Invalid"}; }
 
 std::optional<std::uint32_t> exHiRomAddress(std::uint32_t r) {
     if (r < kExtendedRomBase) return r | kHiRomBanks;
@@ -68,27 +67,18 @@ std::optional<std::uint32_t> romAddressOf(std::uint32_t r, MapType mapType) {
     }
 }
 
-std::string_view romLabel(MapType mapType) {
-    switch (mapType) {
-    case HiRom: return "SNES HiROM";
-    case ExLoRom: return "SNES ExLoROM";
-    case ExHiRom: return "SNES ExHiROM";
-    default: return "SNES LoROM";
-    }
-}
-
 }  // namespace
 
 MappingOutcome mapPcToSnes(std::uint32_t pc, MapType mapType, bool copierHeader) {
     switch (mapType) {
     case ZsnesRam:
         if (pc >= kZstWorkRamOffset && pc < kZstWorkRamEnd)
-            return {kWorkRamBase + (pc - kZstWorkRamOffset), pc, "SNES RAM", "ZSNES ZST"};
+            return {AreaKind::WorkRam, kWorkRamBase + (pc - kZstWorkRamOffset), pc, "SNES RAM", "ZSNES ZST"};
         return notInSavestate(pc);
     case ZsnesVram:
         // Either byte of a word names that word.
         if (pc >= kZstVramOffset && pc < kZstVramEnd)
-            return {(pc - kZstVramOffset) / 2, pc, "SNES VRAM", "ZSNES ZST"};
+            return {AreaKind::Vram, (pc - kZstVramOffset) / 2, pc, "SNES VRAM", "ZSNES ZST"};
         return notInSavestate(pc);
     case LoRom00:
     case LoRom80:
@@ -97,12 +87,13 @@ MappingOutcome mapPcToSnes(std::uint32_t pc, MapType mapType, bool copierHeader)
     case ExHiRom: {
         const std::uint32_t h = copierHeader ? kCopierHeaderSize : 0;
         if (pc < h) return notInRomOutcome(pc);
-        if (auto snes = romAddressOf(pc - h, mapType)) return romAddress(pc, *snes, romLabel(mapType));
+        if (auto snes = romAddressOf(pc - h, mapType)) return romOutcome(*snes, pc, romLabel(mapType));
         return notInRomOutcome(pc);
     }
+    default:
+        // A mode number no rule of the window exists for (only from an edited setting).
+        return noRuleOutcome(0, pc);
     }
-    // A mode number no rule exists for (only from an edited setting).
-    return {0, pc, "SNES N/A", "PC N/A"};
 }
 
 }  // namespace zarvo

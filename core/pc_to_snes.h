@@ -8,9 +8,12 @@
 namespace zarvo {
 
 // An offset that no SNES address reaches, as every map shows it.
-constexpr MappingOutcome notInRomOutcome(std::uint32_t pc) { return {0, pc, "SNES N/A", "PC Invalid"}; }
+constexpr MappingOutcome notInRomOutcome(std::uint32_t pc) {
+    return {AreaKind::NotApplicable, 0, pc, "SNES N/A", "PC Invalid"};
+}
 
-// The whole PC-to-SNES rule of a mode. pcValue in the outcome is the offset as given.
+// The whole PC-to-SNES rule of one of the window's seven modes; every other number has no rule
+// here (noRuleOutcome). pcValue in the outcome is the offset as given.
 MappingOutcome mapPcToSnes(std::uint32_t pcValue, MapType mapType, bool copierHeader);
 
 }  // namespace zarvo

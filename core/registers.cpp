@@ -93,9 +93,9 @@ constexpr auto kDmaLabels = [] {
     return labels;
 }();
 
-constexpr const char* kReserved = "SNES Reserved";
-
 }  // namespace
+
+const char* const kReservedLabel = "SNES Reserved";
 
 const char* registerLabel(std::uint32_t offset) {
     const std::uint32_t off = offset & 0xFFFF;
@@ -104,9 +104,9 @@ const char* registerLabel(std::uint32_t offset) {
 
     if (off >= kDmaBase && off < kDmaBase + kDmaChannels * 16) {
         const Label& label = kDmaLabels[(off >> 4) & 7][off & 0xF];
-        return label[0] != '\0' ? label.data() : kReserved;
+        return label[0] != '\0' ? label.data() : kReservedLabel;
     }
-    return kReserved;
+    return kReservedLabel;
 }
 
 }  // namespace zarvo

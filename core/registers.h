@@ -7,7 +7,11 @@ namespace zarvo {
 
 inline constexpr int kRegisterCount = 166;
 
-// "SNES " and the register's name, or "SNES Reserved". Only the low 16 bits count.
+// What registerLabel gives for an offset without a register: this very text, so that the
+// pointer tells a reserved offset from a register.
+extern const char* const kReservedLabel;
+
+// "SNES " and the register's name, or kReservedLabel. Only the low 16 bits count.
 const char* registerLabel(std::uint32_t offset);
 
 }  // namespace zarvo

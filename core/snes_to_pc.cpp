@@ -15,7 +15,7 @@ constexpr std::uint32_t kSramBase = 0x700000;
 constexpr std::uint32_t kSramWindowStart = 0x6000;  // the 8 KiB window of banks $30-$3F
 
 
-MappingOutcome sram(std::uint32_t s) { return {kSramBase + s, s, "SNES SRAM", "PC SRAM Offset"}; }
+MappingOutcome sram(std::uint32_t s) { return {AreaKind::Sram, kSramBase + s, s, "SNES SRAM", "PC SRAM Offset"}; }
 
 // Banks $00-$3F and $80-$BF: the system area in the lower half of the bank, with
 // either nothing ($00-$2F) or the SRAM window ($30-$3F) at $6000-$7FFF.
@@ -26,13 +26,18 @@ std::optional<MappingOutcome> systemArea(std::uint32_t off, bool sramWindow) {
     return registerOutcome(off);
 }
 
+MappingOutcome invalidInSavestate(std::uint32_t a) { return {AreaKind::Invalid, a, 0, "SNES Invalid", "ZSNES N/A"}; }
+
 }  // namespace
 
 MappingOutcome workRamOutcome(std::uint32_t x) {
-    return {x, (x & (kWorkRamSize - 1)) + kZstWorkRamOffset, "SNES RAM", "ZSNES ZST"};
+    return {AreaKind::WorkRam, x, (x & (kWorkRamSize - 1)) + kZstWorkRamOffset, "SNES RAM", "ZSNES ZST"};
 }
-MappingOutcome reservedOutcome(std::uint32_t x) { return {x, 0, "SNES Reserved", "PC N/A"}; }
-MappingOutcome registerOutcome(std::uint32_t o) { return {o, 0, registerLabel(o), "PC N/A"}; }
+MappingOutcome reservedOutcome(std::uint32_t x) { return {AreaKind::Reserved, x, 0, kReservedLabel, "PC N/A"}; }
+MappingOutcome registerOutcome(std::uint32_t o) {
+    const char* label = registerLabel(o);
+    return {label == kReservedLabel ? AreaKind::Reserved : AreaKind::CpuRegister, o, 0, label, "PC N/A"};
+}
 
 std::uint32_t loRomOffset(std::uint32_t snesAddress) {
     return ((snesAddress & 0x7F0000) >> 1) | (snesAddress & 0x7FFF);
@@ -57,35 +62,36 @@ std::optional<MappingOutcome> classifySnesAddress(std::uint32_t a, MapType mapTy
     return std::nullopt;  // banks $40-$6F and $C0-$FF hold nothing but ROM
 }
 
-MappingOutcome mapSnesToPc(std::uint32_t a, MapType mapType, bool copierHeader) {
-    const std::uint32_t h = copierHeader ? kCopierHeaderSize : 0;
-
-    if (mapType == ZsnesVram) {
-        if (a < kVramWords) return {a, 2 * a + kZstVramOffset, "SNES VRAM", "ZSNES ZST"};
-        return {a, 0, "SNES Invalid", "ZSNES N/A"};
+std::string_view romLabel(MapType mapType) {
+    switch (mapType) {
+    case HiRom: return "SNES HiROM";
+    case ExLoRom: return "SNES ExLoROM";
+    case ExHiRom: return "SNES ExHiROM";
+    default: return "SNES LoROM";
     }
-    // A mode number no rule exists for (only from an edited setting).
-    if (mapType < LoRom00 || mapType > ZsnesVram) return {a, 0, "SNES N/A", "PC N/A"};
+}
+
+MappingOutcome mapSnesToPc(std::uint32_t a, MapType mapType, bool copierHeader) {
+    if (mapType == ZsnesVram) {
+        if (a < kVramWords) return {AreaKind::Vram, a, 2 * a + kZstVramOffset, "SNES VRAM", "ZSNES ZST"};
+        return invalidInSavestate(a);
+    }
+    // A mode number no rule of the window exists for (only from an edited setting).
+    if (!isWindowMode(mapType)) return noRuleOutcome(a, 0);
 
     if (auto outcome = classifySnesAddress(a, mapType)) return *outcome;
 
+    std::uint32_t offset;
     switch (mapType) {
     case LoRom00:
-    case LoRom80:
-        return {a, h + loRomOffset(a), "SNES LoROM", "PC File Address"};
-    case HiRom:
-        return {a, h + (a & kHiRomMask), "SNES HiROM", "PC File Address"};
-    case ExLoRom:
-        return {a, h + loRomOffset(a) + (a < kUpperBanks ? kExtendedRomBase : 0), "SNES ExLoROM",
-                "PC File Address"};
-    case ExHiRom:
-        // Banks $80-$BF read the same chip as $00-$3F, so only $C0 and up is the first 4 MiB.
-        return {a, h + (a & kHiRomMask) + (a < 0xC00000 ? kExtendedRomBase : 0), "SNES ExHiROM",
-                "PC File Address"};
-    case ZsnesRam:
-    default:
-        return {a, 0, "SNES Invalid", "ZSNES N/A"};
+    case LoRom80: offset = loRomOffset(a); break;
+    case HiRom: offset = a & kHiRomMask; break;
+    case ExLoRom: offset = loRomOffset(a) + (a < kUpperBanks ? kExtendedRomBase : 0); break;
+    // Banks $80-$BF read the same chip as $00-$3F, so only $C0 and up is the first 4 MiB.
+    case ExHiRom: offset = (a & kHiRomMask) + (a < 0xC00000 ? kExtendedRomBase : 0); break;
+    default: return invalidInSavestate(a);  // ZsnesRam: work RAM only
     }
+    return romOutcome(a, (copierHeader ? kCopierHeaderSize : 0) + offset, romLabel(mapType));
 }
 
 }  // namespace zarvo

@@ -69,7 +69,7 @@ void checkOffset(const MapOptions& options, const AliasMap& map, std::uint32_t p
     }
     // A video-RAM word leads back to its first byte.
     const MappingOutcome back = mapSnesToPc(there.snesValue, options);
-    const std::uint32_t expected = options.map == CartridgeMap::ZsnesVram ? pc - ((pc - 0x20C13) & 1) : pc;
+    const std::uint32_t expected = options.map == ZsnesVram ? pc - ((pc - 0x20C13) & 1) : pc;
     FUZZ_CHECK(back.pcValue == expected && back.snesLabel == there.snesLabel, "offset %06X -> %06X -> %06X", pc,
                there.snesValue, back.pcValue);
     bool found = false;
@@ -87,7 +87,7 @@ void checkOffset(const MapOptions& options, const AliasMap& map, std::uint32_t p
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     MapOptions options;
-    options.map = static_cast<CartridgeMap>(in.ConsumeIntegralInRange(0, kCartridgeMapCount - 1));
+    options.map = static_cast<MapType>(in.ConsumeIntegralInRange(0, kMapTypeCount - 1));
     options.copierHeader = in.ConsumeIntegral<std::uint8_t>() & 1;
     for (std::uint8_t& reg : options.sa1.romBlock) reg = in.ConsumeIntegral<std::uint8_t>();
     options.sa1.bmaps = in.ConsumeIntegral<std::uint8_t>();

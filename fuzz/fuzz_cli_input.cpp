@@ -3,8 +3,9 @@
 // The input picks the options (any of the nine maps, the SA-1's registers, the aliases, JSON),
 // the sizes of the line and output buffers, how the reads and writes are cut up (short counts,
 // interrupted calls, a failure, a stop request), then gives the bytes of standard input. Every
-// line must give exactly one result line, equal to what a fresh window shows for that text
-// (the core's mapping in the window's formats for the two boards), with the core's aliases,
+// line must give exactly one result line, equal to what a fresh window shows for that text (its
+// first 18 characters of UTF-8; the core's mapping in the window's formats for the two
+// boards), with the core's aliases,
 // and every JSON line must be a valid object with the six keys and the aliases. The parallel
 // path, on blocks as small as the line buffer, must give what one thread gives; a run stopped
 // part way must give the start of that, ending with a line end.
@@ -278,12 +279,43 @@ std::string oneLinePanel(const char* panel, std::string_view lineBreak) {
     return text;
 }
 
+// The bytes of the UTF-8 character at the start of text, worked out from its code point: 0 when
+// they are none (overlong, a surrogate, beyond U+10FFFF, cut off).
+std::size_t characterLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    const std::size_t n = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (n == 0 || n > text.size()) return 0;
+    std::uint32_t cp = lead & (0x7Fu >> n);
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (byte(i) & 0x3F);
+    }
+    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
+    return n;
+}
+
+// What of a typed line decides its value: the ASCII among its first 18 characters, each
+// well-formed UTF-8 character one and every other byte one; the window converts that as it is.
+std::string asciiOfFirstCharacters(std::string_view line) {
+    std::string kept;
+    for (std::size_t characters = 0; !line.empty() && characters < kFieldTextMax; ++characters) {
+        const bool ascii = static_cast<unsigned char>(line[0]) < 0x80;
+        const std::size_t length = ascii ? 1 : std::max<std::size_t>(characterLength(line), 1);
+        if (ascii) kept += line[0];
+        line.remove_prefix(length);
+    }
+    return kept;
+}
+
 void checkLine(const ConverterSettings& settings, const AliasMap& aliasMap, std::string_view line,
                std::string_view out, std::size_t index) {
+    const std::string typed = asciiOfFirstCharacters(line);
     const ConversionResult r =
-        expected::windowResult(mapOptionsOf(settings), settings.options.formatResults, settings.fromPc, line);
+        expected::windowResult(mapOptionsOf(settings), settings.options.formatResults, settings.fromPc, typed);
     const std::string aliases =
-        settings.aliases ? expected::aliasTexts(aliasMap, settings.fromPc, line, " ", false) : "";
+        settings.aliases ? expected::aliasTexts(aliasMap, settings.fromPc, typed, " ", false) : "";
     if (!settings.json) {
         const std::string expected = std::string(r.oppositeFieldText) + '\t' + oneLinePanel(r.snesPanelText, " ") +
                                      '\t' + oneLinePanel(r.pcPanelText, " ") + (settings.aliases ? "\t" + aliases : "");
@@ -387,11 +419,7 @@ void checkStopped(const Result& stopped, const Result& whole, const char* path) 
 // of the nine), the SA-1's four bank registers and BMAPS.
 ConverterSettings settingsFrom(FuzzedDataProvider& in, std::uint8_t flags, std::uint8_t more) {
     ConverterSettings settings;
-    const auto map = static_cast<CartridgeMap>(in.ConsumeIntegralInRange(0, kCartridgeMapCount - 1));
-    if (const auto mode = windowMapType(map))
-        settings.options.mapType = *mode;
-    else
-        settings.board = map;
+    settings.options.mapType = static_cast<MapType>(in.ConsumeIntegralInRange(0, kMapTypeCount - 1));
     for (std::uint8_t& block : settings.sa1.romBlock) block = in.ConsumeIntegral<std::uint8_t>();
     settings.sa1.bmaps = in.ConsumeIntegralInRange<std::uint8_t>(0, 0x1F);
     settings.options.copierHeader = flags & 1;

@@ -118,9 +118,9 @@ std::vector<std::uint8_t> expandedImage(const Image& image, std::uint32_t from, 
 
 // What the header facts must say of the file: the window's decision, the header where it found
 // the valid pair, and for images small enough to expand here, the checksum's verdict.
-void checkHeaderFacts(const Image& image, const DetectionResult& detected) {
+void checkHeaderFacts(RomFile& reader, const Image& image, const DetectionResult& detected) {
     CartridgeFacts facts;
-    FUZZ_CHECK(inspectOpenRom(facts), "a readable file failed its inspection");
+    FUZZ_CHECK(inspectRom(reader, facts), "a readable file failed its inspection");
     FUZZ_CHECK(facts.fileSize == image.size && facts.detection.copierHeader == detected.copierHeader &&
                    facts.detection.mapType == detected.mapType,
                "the inspection decides otherwise than the detection (%u bytes)", image.size);
@@ -128,7 +128,9 @@ void checkHeaderFacts(const Image& image, const DetectionResult& detected) {
     if (!facts.header) return;
     const std::uint32_t h = image.size & 0x200;
     const bool lo = (image.word(h + 0x7FDE) | image.word(h + 0x7FDC)) == 0xFFFF;
-    const std::uint32_t base = h + (lo ? 0x7FC0 : 0xFFC0);
+    // An ExHiROM image keeps the console's header in its second 4 MiB when a pair passes there.
+    const bool exHi = detected.mapType == ExHiRom && (image.word(h + 0x40FFDE) | image.word(h + 0x40FFDC)) == 0xFFFF;
+    const std::uint32_t base = h + (exHi ? 0x40FFC0 : lo ? 0x7FC0 : 0xFFC0);
     FUZZ_CHECK(facts.header->offset == base, "header read at %X, the pair passed at %X", facts.header->offset, base);
     FUZZ_CHECK(facts.header->mapMode == image.byte(base + 0x15) && facts.header->checksum == image.word(base + 0x1E) &&
                    facts.header->chipSubtype == image.byte(base - 1),
@@ -158,17 +160,18 @@ void checkRealFile(std::uint32_t size, const std::vector<std::uint8_t>& contents
     ::close(fd);
 
     const Image image{contents, fileSize, false};
-    FUZZ_CHECK(openRomFile(g_romPath.c_str()), "a regular file did not open");
-    FUZZ_CHECK(romFileSize() == fileSize, "size %llu, the file has %u", static_cast<unsigned long long>(romFileSize()), fileSize);
+    RomFile reader;
+    FUZZ_CHECK(reader.open(g_romPath.c_str()), "a regular file did not open");
+    FUZZ_CHECK(reader.size() == fileSize, "size %llu, the file has %u", static_cast<unsigned long long>(reader.size()), fileSize);
     for (const std::uint32_t at : probes)
-        FUZZ_CHECK(readRomWord(at) == image.word(at), "word at %08X of a %u-byte file", at, fileSize);
-    const DetectionResult fromFile = detectOpenRom();
-    checkHeaderFacts(image, fromFile);
-    FUZZ_CHECK(closeRomFile(), "the open file did not close");
+        FUZZ_CHECK(readWord(reader, at) == image.word(at), "word at %08X of a %u-byte file", at, fileSize);
+    const DetectionResult fromFile = detectRom(reader);
+    checkHeaderFacts(reader, image, fromFile);
+    FUZZ_CHECK(reader.close(), "the open file did not close");
     const DetectionResult inMemory = decideMapType(fileSize, [&](std::uint32_t at) { return image.word(at); });
     FUZZ_CHECK(fromFile.copierHeader == inMemory.copierHeader && fromFile.mapType == inMemory.mapType,
                "the file and the same image in memory detect differently (%u bytes)", fileSize);
-    FUZZ_CHECK(readRomWord(0) == 0 && romFileSize() == 0 && !closeRomFile(), "the closed file still answers");
+    FUZZ_CHECK(readWord(reader, 0) == 0 && reader.size() == 0 && !reader.close(), "the closed file still answers");
 }
 
 void removeRomFile() { ::unlink(g_romPath.c_str()); }

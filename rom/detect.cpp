@@ -2,7 +2,6 @@
 #include "rom/detect.h"
 
 #include "rom/internal_header.h"
-#include "rom/rom_file.h"
 
 namespace zarvo {
 namespace {
@@ -18,14 +17,6 @@ constexpr std::uint8_t kFastRomNibble = 0x3;
 // The plain LoROM and HiROM maps reach 4 MiB; a larger ROM needs an extended map.
 constexpr std::uint32_t kLargestPlainRom = 0x400000;
 
-// A checksum and its complement together set all sixteen bits. OR, not a sum: any
-// pair that covers every bit passes, $FFFF with anything included.
-bool headerPasses(RomWordReader readWord, std::uint32_t base) {
-    const std::uint16_t checksum = readWord(base + header::kChecksum);
-    const std::uint16_t complement = readWord(base + header::kComplement);
-    return (checksum | complement) == 0xFFFF;
-}
-
 MapType mapTypeFromMapMode(std::uint8_t mapMode, std::uint64_t romSize) {
     const bool beyondPlainMaps = romSize > kLargestPlainRom;
     if ((mapMode & kModeLowNibble) == kExHiRomMode) return ExHiRom;
@@ -39,6 +30,13 @@ MapType mapTypeFromMapMode(std::uint8_t mapMode, std::uint64_t romSize) {
 
 }  // namespace
 
+// OR, not a sum: any pair that covers every bit passes, $FFFF with anything included.
+bool checksumPairPasses(RomWordReader readWord, std::uint32_t base) {
+    const std::uint16_t checksum = readWord(base + header::kChecksum);
+    const std::uint16_t complement = readWord(base + header::kComplement);
+    return (checksum | complement) == 0xFFFF;
+}
+
 DetectionResult decideMapType(std::uint64_t fileSize, RomWordReader readWord) {
     DetectionResult result;
     // Dumps are whole multiples of 32 KiB, so a 512-byte copier header in front is
@@ -50,7 +48,7 @@ DetectionResult decideMapType(std::uint64_t fileSize, RomWordReader readWord) {
     // LoROM first: when both places hold a header, the LoROM one wins.
     for (const std::uint32_t base : {header::kLoRomBase, header::kHiRomBase}) {
         const std::uint32_t headerBase = header + base;
-        if (headerPasses(readWord, headerBase)) {
+        if (checksumPairPasses(readWord, headerBase)) {
             const auto mapMode = static_cast<std::uint8_t>(readWord(headerBase + header::kMapMode) & 0xFF);
             result.mapType = mapTypeFromMapMode(mapMode, romSize);
             result.headerOffset = headerBase;
@@ -58,10 +56,6 @@ DetectionResult decideMapType(std::uint64_t fileSize, RomWordReader readWord) {
         }
     }
     return result;
-}
-
-DetectionResult detectOpenRom() {
-    return decideMapType(romFileSize(), readRomWord);
 }
 
 }  // namespace zarvo

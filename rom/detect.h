@@ -8,6 +8,7 @@
 
 #include "core/conversion.h"
 #include "core/memory_map.h"
+#include "rom/rom_image.h"
 
 namespace zarvo {
 
@@ -47,12 +48,19 @@ private:
     std::uint16_t (*call_)(void*, std::uint32_t);
 };
 
+// The header test: the checksum and its complement at base (a file offset) together set all
+// sixteen bits.
+bool checksumPairPasses(RomWordReader readWord, std::uint32_t base);
+
 // Only the checksum pairs and the map-mode word of the two header locations are read;
 // the map-mode byte is the low byte of the word at its offset. fileSize is the whole size
 // the file system reports, however large.
 DetectionResult decideMapType(std::uint64_t fileSize, RomWordReader readWord);
 
-// decideMapType over the open ROM file (rom_file.h).
-DetectionResult detectOpenRom();
+// decideMapType over a RomFile or a RomImage.
+template <typename Image>
+DetectionResult detectRom(Image& image) {
+    return decideMapType(image.size(), [&image](std::uint32_t offset) { return readWord(image, offset); });
+}
 
 }  // namespace zarvo

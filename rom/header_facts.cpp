@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "rom/internal_header.h"
-#include "rom/rom_file.h"
 
 namespace zarvo {
 namespace {
@@ -52,15 +51,15 @@ bool hasCoprocessor(std::uint8_t cartridgeType) {
     return board >= 3 && board <= 6;
 }
 
-// Sums of the open file, a block at a time; the first short read ends it.
+// Sums of an image, a block at a time; the first short read ends it.
 class ImageSum {
 public:
-    ImageSum() : buffer_(kReadBlock) {}
+    explicit ImageSum(RomImage& image) : image_(image), buffer_(kReadBlock) {}
 
     bool plain(std::uint64_t offset, std::uint64_t size, std::uint64_t& sum) {
         while (size > 0) {
             const std::size_t n = size < kReadBlock ? static_cast<std::size_t>(size) : kReadBlock;
-            if (readRomBytes(offset, buffer_.data(), n) != n) return false;
+            if (image_.readBytes(offset, buffer_.data(), n) != n) return false;
             for (std::size_t i = 0; i < n; ++i) sum += buffer_[i];
             offset += n;
             size -= n;
@@ -84,6 +83,7 @@ public:
     }
 
 private:
+    RomImage& image_;
     std::vector<std::uint8_t> buffer_;
 };
 
@@ -166,39 +166,48 @@ std::optional<std::uint64_t> sramSizeBytes(std::uint8_t code) {
     return romSizeBytes(code);
 }
 
-CartridgeMap suggestedMap(std::uint8_t cartridgeType, MapType windowMode) {
+MapType suggestedMap(std::uint8_t cartridgeType, MapType windowMode) {
     if (hasCoprocessor(cartridgeType)) {
-        if ((cartridgeType >> 4) == kSa1Nibble) return CartridgeMap::Sa1;
-        if ((cartridgeType >> 4) == kSuperFxNibble) return CartridgeMap::SuperFx;
+        if ((cartridgeType >> 4) == kSa1Nibble) return Sa1;
+        if ((cartridgeType >> 4) == kSuperFxNibble) return SuperFx;
     }
-    return cartridgeMapOf(windowMode);
+    return windowMode;
 }
 
-std::optional<std::uint16_t> romImageChecksum(std::uint64_t start, std::uint64_t romSize) {
+std::optional<std::uint16_t> romImageChecksum(RomImage& rom, std::uint64_t start, std::uint64_t romSize) {
     if (romSize == 0) return 0;
-    ImageSum image;
+    ImageSum image(rom);
     std::uint64_t sum = 0, filled = 0;
     if (!image.mirrored(start, romSize, sum, filled)) return std::nullopt;
     return static_cast<std::uint16_t>(sum);
 }
 
-bool inspectOpenRom(CartridgeFacts& facts) {
+std::uint32_t factsHeaderOffset(const DetectionResult& detection, RomWordReader readWord) {
+    const std::uint32_t copierHeader = detection.copierHeader ? kCopierHeaderSize : 0;
+    if (detection.mapType == ExHiRom && checksumPairPasses(readWord, copierHeader + kExHiRomBase))
+        return copierHeader + kExHiRomBase;
+    return detection.headerOffset;
+}
+
+bool inspectRom(RomImage& image, CartridgeFacts& facts) {
     facts = {};
-    facts.fileSize = romFileSize();
-    facts.detection = detectOpenRom();
-    if (romFileError() != 0) return false;
+    facts.fileSize = image.size();
+    facts.detection = detectRom(image);
+    if (image.error() != 0) return false;
     if (!facts.detection.mapType) return true;
 
     // Bytes past the end of the file read as 0, as the detection reads them.
-    const std::uint32_t offset = facts.detection.headerOffset;
+    const std::uint32_t offset =
+        factsHeaderOffset(facts.detection, [&image](std::uint32_t at) { return readWord(image, at); });
     std::uint8_t bytes[1 + kSize] = {};
-    readRomBytes(offset - 1, bytes, sizeof bytes);
-    if (romFileError() != 0) return false;
+    image.readBytes(offset - 1, bytes, sizeof bytes);
+    if (image.error() != 0) return false;
     facts.header = headerFields(bytes + 1, bytes[0], offset);
 
     const std::uint64_t copierHeader = facts.detection.copierHeader ? kCopierHeaderSize : 0;
-    const auto sum = romImageChecksum(copierHeader, facts.fileSize - copierHeader);
+    const auto sum = romImageChecksum(image, copierHeader, facts.fileSize - copierHeader);
     if (!sum) return false;
+    facts.imageChecksum = *sum;
     facts.checksumValid = *sum == facts.header->checksum;
     facts.suggestedMap = suggestedMap(facts.header->cartridgeType, *facts.detection.mapType);
     return true;

@@ -9,6 +9,8 @@
 #include "core/cartridge_maps.h"
 #include "rom/detect.h"
 #include "rom/internal_header.h"
+#include "rom/rom_file.h"
+#include "rom/rom_image.h"
 
 namespace zarvo {
 
@@ -48,26 +50,36 @@ std::optional<std::uint64_t> sramSizeBytes(std::uint8_t code);
 
 // Sa1 or SuperFx for a cartridge with that coprocessor, else the window's own mode: the
 // window's seven modes cannot express those two boards.
-CartridgeMap suggestedMap(std::uint8_t cartridgeType, MapType windowMode);
+MapType suggestedMap(std::uint8_t cartridgeType, MapType windowMode);
 
-// The 16-bit sum of the romSize bytes from file offset start, read from the open ROM file in
-// blocks. A size that is not a power of two counts as the console sees it: with P the largest
-// power of two below it, the part above P is repeated until the image is 2P long, that part
-// first expanded in the same way when its own size is not a power of two. Nothing when the
-// file could not be read to the end (romFileError tells why when the system failed).
-std::optional<std::uint16_t> romImageChecksum(std::uint64_t start, std::uint64_t romSize);
+// The 16-bit sum of the romSize bytes from byte offset start of the image, read in blocks. A
+// size that is not a power of two counts as the console sees it: with P the largest power of
+// two below it, the part above P is repeated until the image is 2P long, that part first
+// expanded in the same way when its own size is not a power of two. Nothing when the image
+// could not be read to the end (its error() tells why when the system failed).
+std::optional<std::uint16_t> romImageChecksum(RomImage& image, std::uint64_t start, std::uint64_t romSize);
 
 struct CartridgeFacts {
     DetectionResult detection;           // the window's rule: map and copier header
     std::uint64_t fileSize = 0;
     std::optional<HeaderFields> header;  // empty when neither header location passed
+    std::uint16_t imageChecksum = 0;     // with a header: the sum of the whole image
     bool checksumValid = false;
-    std::optional<CartridgeMap> suggestedMap;
+    std::optional<MapType> suggestedMap;
 };
 
-// The window's detection over the open ROM file, then the header where it found the valid
-// pair and the checksum of the whole image. False when a read failed or the file ended early;
-// romFileError then tells why when the system failed.
-bool inspectOpenRom(CartridgeFacts& facts);
+// Where the header's facts are read: where the window's rule found its valid pair, except that
+// an image it maps as ExHiROM is read at $40FFC0 (after the copier header) when the pair there
+// passes the same test, as the console reads that board's header from there.
+std::uint32_t factsHeaderOffset(const DetectionResult& detection, RomWordReader readWord);
+
+// The window's detection over an image, then the header's facts and the checksum of the whole
+// image. False when a read failed or the file ended early; the image's error() then tells why
+// when the system failed.
+bool inspectRom(RomImage& image, CartridgeFacts& facts);
+inline bool inspectRom(RomFile& file, CartridgeFacts& facts) {
+    RomFileImage image(file);
+    return inspectRom(image, facts);
+}
 
 }  // namespace zarvo

@@ -9,6 +9,9 @@ namespace zarvo::header {
 // first 32 KiB on a LoROM board, the first 64 KiB on a HiROM board.
 inline constexpr std::uint32_t kLoRomBase = 0x7FC0;
 inline constexpr std::uint32_t kHiRomBase = 0xFFC0;
+// An ExHiROM board shows the second 4 MiB of its ROM in banks $00-$3F, so the header the
+// console reads lies in the file's second 4 MiB, at $40FFC0.
+inline constexpr std::uint32_t kExHiRomBase = 0x40FFC0;
 
 // The header's 32 bytes, and its fields counted from its base.
 inline constexpr std::uint32_t kSize = 0x20;

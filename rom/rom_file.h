@@ -1,35 +1,62 @@
-// The one process-wide open ROM image: opened, read a word at a time, closed again.
+// A ROM image file: opened, read, closed again. Each reader holds its own file, so readers on
+// different threads share nothing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "rom/rom_image.h"
+#include "rom/system_file.h"
+
 namespace zarvo {
 
-// Closes a file still open, then opens path read-only, exactly as given (on Windows in the
-// ANSI code page, as the file dialog returns it). False for anything that is not an existing
-// regular file that can be read (a directory, FIFO, device, missing file). Never blocks.
-bool openRomFile(const char* path);
+class RomFile {
+public:
+    RomFile() = default;
+    ~RomFile() { close(); }
+    RomFile(const RomFile&) = delete;
+    RomFile& operator=(const RomFile&) = delete;
 
-// Little-endian word at a byte offset; bytes past the end read as 0, and so do bytes that
-// could not be read (romFileError then tells why). 0 with no file open.
-std::uint16_t readRomWord(std::uint32_t offset);
+    // Closes a file still open, then opens path read-only, exactly as given: open in the window's
+    // encoding (on Windows the ANSI code page, as the file dialog returns it), openUtf8 in UTF-8.
+    // False for anything that is not an existing regular file that can be read (a directory,
+    // FIFO, device, missing file; error then tells why). Never blocks.
+    bool open(const char* path) { return openWith(systemfile::open, path); }
+    bool openUtf8(const char* path) { return openWith(systemfile::openUtf8, path); }
 
-// Up to n bytes from a byte offset into buffer; the count read, which is short only at the
-// end of the file or after a read error (romFileError). 0 with no file open.
-std::size_t readRomBytes(std::uint64_t offset, void* buffer, std::size_t n);
+    // True when a file was open.
+    bool close();
+    bool isOpen() const { return handle_ != systemfile::kNoHandle; }
 
-// True when a file was open.
-bool closeRomFile();
+    // 0 with no file open, and reads of nothing.
+    std::uint64_t size() const { return size_; }
+    // As RomImage::readBytes and RomImage::error.
+    std::size_t readBytes(std::uint64_t offset, void* buffer, std::size_t n);
+    int error() const { return error_; }
 
-// The size the file system reports for the open file, 0 with no file open.
-std::uint64_t romFileSize();
+private:
+    using SystemOpen = int (*)(const char* path, systemfile::Handle& handle, std::uint64_t& size);
+    bool openWith(SystemOpen systemOpen, const char* path);
 
-// Why the last open failed, or the first read of the open file that failed: 0 when nothing
-// failed, kRomNotRegularFile for a path that names something other than a file or a
-// directory (a FIFO, a device), otherwise the system's error number (errno on POSIX,
-// GetLastError() on Windows).
-inline constexpr int kRomNotRegularFile = -1;
-int romFileError();
+    systemfile::Handle handle_ = systemfile::kNoHandle;
+    std::uint64_t size_ = 0;
+    int error_ = 0;
+};
+
+// A file as an image whose facts are read (header_facts.h). Inline, so that only what
+// inspects a file has the table of its calls.
+class RomFileImage final : public RomImage {
+public:
+    explicit RomFileImage(RomFile& file) : file_(file) {}
+
+    std::uint64_t size() const override { return file_.size(); }
+    std::size_t readBytes(std::uint64_t offset, void* buffer, std::size_t n) override {
+        return file_.readBytes(offset, buffer, n);
+    }
+    int error() const override { return file_.error(); }
+
+private:
+    RomFile& file_;
+};
 
 }  // namespace zarvo

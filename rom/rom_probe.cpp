@@ -89,8 +89,8 @@ UINT_PTR chooseRomFile(HWND owner, char* path, const char* filter, const char* d
     return offsets != 0 ? offsets : 1;
 }
 
-bool detectMapType(HWND owner, ConversionState& state) {
-    DetectionResult found = detectOpenRom();
+bool detectMapType(HWND owner, ConversionState& state, RomFile& rom) {
+    DetectionResult found = detectRom(rom);
     state.copierHeader = found.copierHeader;  // kept even when no header is found
     if (!found.mapType) {
         showMessage(owner, kUnknownMapText, kUnknownMapTitle);
@@ -101,12 +101,13 @@ bool detectMapType(HWND owner, ConversionState& state) {
 }
 
 bool probeRomFile(HWND owner, ConversionState& state) {
-    if (!openRomFile(g_romPath)) {
+    RomFile rom;
+    if (!rom.open(g_romPath)) {
         showMessage(owner, kOpenFailedText, kOpenFailedTitle);
         return false;
     }
-    detectMapType(owner, state);
-    closeRomFile();
+    detectMapType(owner, state, rom);
+    rom.close();
     return true;
 }
 

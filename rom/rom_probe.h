@@ -27,9 +27,11 @@ UINT_PTR chooseRomFile(HWND owner, char* path, const char* filter, const char* d
 using ChooseRomFileFn = UINT_PTR (*)(HWND owner, char* path, const char* filter, const char* defExt);
 extern ChooseRomFileFn g_chooseRomFile;
 
-// Needs an open ROM file. Sets copierHeader, and mapType when a header is found;
-// otherwise shows the "unknown format" box. True when mapType was set.
-bool detectMapType(HWND owner, ConversionState& state);
+class RomFile;
+
+// Sets copierHeader, and mapType when a header is found in the open file; otherwise shows the
+// "unknown format" box. True when mapType was set.
+bool detectMapType(HWND owner, ConversionState& state, RomFile& rom);
 
 // Opens g_romPath, detects, closes. False only when the file could not be opened
 // (after showing the "cannot open" box; the state is then untouched).

@@ -6,17 +6,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
-#include "rom/rom_file.h"
+#include "rom/rom_image.h"
 
 namespace zarvo::systemfile {
 namespace {
 
-int romFd = -1;
+// strerror_r comes in two forms: the GNU one gives the text, the POSIX one fills the buffer.
+[[maybe_unused]] const char* errorText(const char* text, const char*) { return text; }
+[[maybe_unused]] const char* errorText(int failed, const char* buffer) { return failed == 0 ? buffer : nullptr; }
 
 }  // namespace
 
-int open(const char* path, std::uint64_t& size) {
+int open(const char* path, Handle& handle, std::uint64_t& size) {
     // One open, then questions to the descriptor only: a path checked first and opened after
     // can be swapped in between. O_NONBLOCK keeps a FIFO without a writer from holding the
     // open; O_NOCTTY keeps a terminal from becoming ours.
@@ -38,15 +41,19 @@ int open(const char* path, std::uint64_t& size) {
         ::close(fd);
         return error;
     }
-    romFd = fd;
+    handle = fd;
     size = static_cast<std::uint64_t>(status.st_size);
     return 0;
 }
 
-std::size_t read(std::uint64_t offset, unsigned char* buffer, std::size_t n, int& error) {
+// A path is bytes here: UTF-8 is the system's encoding too.
+int openUtf8(const char* path, Handle& handle, std::uint64_t& size) { return open(path, handle, size); }
+
+std::size_t read(Handle handle, std::uint64_t offset, unsigned char* buffer, std::size_t n, int& error) {
+    const int fd = static_cast<int>(handle);
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t got = ::pread(romFd, buffer + done, n - done, static_cast<off_t>(offset + done));
+        const ssize_t got = ::pread(fd, buffer + done, n - done, static_cast<off_t>(offset + done));
         if (got > 0) {
             done += static_cast<std::size_t>(got);
         } else if (got == 0) {
@@ -59,9 +66,12 @@ std::size_t read(std::uint64_t offset, unsigned char* buffer, std::size_t n, int
     return done;
 }
 
-void close() {
-    ::close(romFd);
-    romFd = -1;
+void close(Handle handle) { ::close(static_cast<int>(handle)); }
+
+std::string describe(int error) {
+    char buffer[256] = {};
+    const char* text = errorText(strerror_r(error, buffer, sizeof buffer), buffer);
+    return text != nullptr ? text : "error " + std::to_string(error);
 }
 
 }  // namespace zarvo::systemfile

@@ -44,7 +44,7 @@ constexpr ClickEntry kClicks[] = {
 };
 
 // Indexed by MapType.
-constexpr std::uint16_t kModeCommands[kMapTypeCount] = {
+constexpr std::uint16_t kModeCommands[kWindowModeCount] = {
     CMD_LOROM00, CMD_LOROM80, CMD_HIROM, CMD_EXLOROM, CMD_EXHIROM, CMD_ZSNESRAM, CMD_ZSNESVRAM,
 };
 
@@ -68,7 +68,7 @@ std::uint16_t clickCommand(std::uint16_t controlId) {
 }
 
 std::uint16_t mapTypeCommand(MapType mapType) {
-    if (mapType < 0 || mapType >= kMapTypeCount) return 0;
+    if (mapType < 0 || mapType >= kWindowModeCount) return 0;
     return kModeCommands[mapType];
 }
 

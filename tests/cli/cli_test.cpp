@@ -296,6 +296,17 @@ TEST_F(Cli, aCarriageReturnAtTheEndOfAFullBufferStillPairsWithItsLineFeed) {
     }
 }
 
+// The first 18 characters count, not the first 18 bytes: nine two-byte letters are nine.
+TEST_F(Cli, theFirstEighteenCharactersOfUtf8Count) {
+    const std::string e9 = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
+    const std::string ram12 = "000C25\tSNES RAM $7E:0012\tZSNES ZST $00:0C25\n";
+    EXPECT_EQ(run({e9 + "12"}).out, ram12);
+    EXPECT_EQ(run({"?????????12"}).out, ram12);
+    EXPECT_EQ(run({}, e9 + "12\n" + std::string(16, '\xFF') + "12\n" + std::string(17, '\xFF') + "12\n").out,
+              ram12 + ram12 + "000C14\tSNES RAM $7E:0001\tZSNES ZST $00:0C14\n");
+    EXPECT_NE(run({"--help"}).out.find("first 18 characters of a text count (characters of UTF-8;"), std::string::npos);
+}
+
 TEST_F(Cli, helpAndVersion) {
     const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
@@ -656,6 +667,21 @@ TEST_F(Cli, detectTellsWhatTheHeaderSaysAndTheMapToUse) {
     r = run({"--detect", file("plain.sfc", bytes(cartridgeImage({2 * kMiB, 0, 0x7FC0, 0x30, 0x02, padded("P", 0)})))});
     EXPECT_NE(r.out.find("\ntitle: P\n"), std::string::npos);
     EXPECT_EQ(r.out.substr(r.out.find("checksum valid")), "checksum valid: yes\nfile size: 2097152 bytes\nsuggested map: lorom80\n");
+}
+
+// The window finds an ExHiROM image by the pair at $FFC0; what the header says is read where the
+// console reads it, at $40FFC0.
+TEST_F(Cli, detectReadsAnExHiRomHeaderInTheSecondFourMiB) {
+    using namespace zarvo::testimage;
+    std::vector<std::uint8_t> rom = cartridgeImage({6 * kMiB, 0, 0x40FFC0, 0x35, 0x02, padded("EXHIROM GAME", ' ')});
+    std::fill_n(rom.data() + 0x7FDC, 4, 0);
+    rom[0xFFD5] = 0x35;
+    rom[0xFFDC] = 0xFF, rom[0xFFDD] = 0xFF, rom[0xFFDE] = 0x00, rom[0xFFDF] = 0x00;
+    storeChecksum(rom, 0x40FFC0);
+    const Outcome r = run({"--detect", file("exhi.smc", bytes(rom))});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("map: exhirom\ncopier header: no\ntitle: EXHIROM GAME\nmap mode: $35\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nchecksum valid: yes\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Cli, detectFailuresGoToStandardErrorWithStatusOne) {

@@ -46,10 +46,10 @@ struct Combination {
 // The boards beside the window's modes: the SA-1 at reset and with other registers, the Super FX.
 std::vector<MapOptions> everyMap(bool header) {
     std::vector<MapOptions> maps;
-    for (int m = 0; m < kMapTypeCount; ++m) maps.push_back({cartridgeMapOf(static_cast<MapType>(m)), header, {}});
-    maps.push_back({CartridgeMap::Sa1, header, {}});
-    maps.push_back({CartridgeMap::Sa1, header, {{0x84, 0x85, 0x06, 0x87}, 0x03}});
-    maps.push_back({CartridgeMap::SuperFx, header, {}});
+    for (int m = 0; m < kWindowModeCount; ++m) maps.push_back({static_cast<MapType>(m), header, {}});
+    maps.push_back({Sa1, header, {}});
+    maps.push_back({Sa1, header, {{0x84, 0x85, 0x06, 0x87}, 0x03}});
+    maps.push_back({SuperFx, header, {}});
     return maps;
 }
 
@@ -188,10 +188,7 @@ public:
 private:
     bool check(const Combination& c, std::vector<std::string>& failures) {
         ConverterSettings settings;
-        if (const auto mapType = windowMapType(c.map.map))
-            settings.options.mapType = *mapType;
-        else
-            settings.board = c.map.map;
+        settings.options.mapType = c.map.map;
         settings.sa1 = c.map.sa1;
         settings.options.copierHeader = c.map.copierHeader;
         settings.options.formatResults = c.format;

@@ -12,12 +12,13 @@
 
 namespace zarvo::cli::expected {
 
-// What a fresh window shows for the text: its own conversion in its seven modes, and the core's
-// mapping in the window's text formats for the two boards.
+// What a fresh window shows for the text (as the window holds it, a byte a character): its own
+// conversion in its seven modes, and the core's mapping in the window's text formats for the
+// two boards.
 inline ConversionResult windowResult(const MapOptions& map, bool formatResults, bool fromPc, std::string_view text) {
-    if (const auto mapType = windowMapType(map.map)) {
+    if (isWindowMode(map.map)) {
         ConversionState state;
-        state.mapType = *mapType;
+        state.mapType = map.map;
         state.copierHeader = map.copierHeader;
         state.formatResults = formatResults;
         state.pcOnLeft = false;

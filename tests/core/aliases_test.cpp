@@ -48,7 +48,7 @@ std::vector<std::uint32_t> pcAliasesOf(const MapOptions& options, std::uint32_t 
     return listed(list);
 }
 
-MapOptions windowMode(MapType mapType, bool header = false) { return {cartridgeMapOf(mapType), header, {}}; }
+MapOptions windowMode(MapType mapType, bool header = false) { return {mapType, header, {}}; }
 
 // Banks first to last at one offset.
 std::vector<std::uint32_t> banks(std::uint32_t first, std::uint32_t last, std::uint32_t offset) {
@@ -82,9 +82,9 @@ TEST(aliases, ofOffsets) {
     EXPECT_EQ(pcAliasesOf(windowMode(ZsnesVram), 0x020C14), (V{0x000000}));
     EXPECT_EQ(pcAliasesOf(windowMode(ZsnesVram), 0x030C13), V{});
     // SA-1 at reset: the first quarter and the first group of high banks share block 0.
-    EXPECT_EQ(pcAliasesOf({CartridgeMap::Sa1, false, {}}, 0x000000), (V{0x008000, 0xC00000}));
-    EXPECT_EQ(pcAliasesOf({CartridgeMap::Sa1, false, {}}, 0x400000), V{});
-    EXPECT_EQ(pcAliasesOf({CartridgeMap::SuperFx, false, {}}, 0x000000), (V{0x008000, 0x400000, 0x808000, 0xC00000}));
+    EXPECT_EQ(pcAliasesOf({Sa1, false, {}}, 0x000000), (V{0x008000, 0xC00000}));
+    EXPECT_EQ(pcAliasesOf({Sa1, false, {}}, 0x400000), V{});
+    EXPECT_EQ(pcAliasesOf({SuperFx, false, {}}, 0x000000), (V{0x008000, 0x400000, 0x808000, 0xC00000}));
 }
 
 TEST(aliases, ofAddresses) {
@@ -108,15 +108,15 @@ TEST(aliases, ofAddresses) {
     EXPECT_EQ(snesAliasesOf(windowMode(ZsnesVram), 0x008000), V{});
     EXPECT_EQ(snesAliasesOf(windowMode(ZsnesVram), 0x001234), (V{0x001234}));
     // A register of the SA-1 or the GSU is itself, in every system bank.
-    const MapOptions sa1{CartridgeMap::Sa1, false, {}};
+    const MapOptions sa1{Sa1, false, {}};
     EXPECT_EQ(snesAliasesOf(sa1, 0x802201), systemBanks(0x2201));
     EXPECT_EQ(snesAliasesOf(sa1, 0x403000), (V{0x403000, 0x443000, 0x483000, 0x4C3000}));
     EXPECT_EQ(snesAliasesOf(sa1, 0x406000), (V{0x406000, 0x446000, 0x486000, 0x4C6000}));
     EXPECT_EQ(snesAliasesOf(sa1, 0x400000),
               joined({systemBanks(0x6000), {0x400000, 0x440000, 0x480000, 0x4C0000}}));
     EXPECT_EQ(snesAliasesOf(sa1, 0x3F37FF), systemBanks(0x37FF));
-    EXPECT_EQ(snesAliasesOf({CartridgeMap::SuperFx, false, {}}, 0x003000), systemBanks(0x3000));
-    EXPECT_EQ(snesAliasesOf({CartridgeMap::SuperFx, false, {}}, 0x006000),
+    EXPECT_EQ(snesAliasesOf({SuperFx, false, {}}, 0x003000), systemBanks(0x3000));
+    EXPECT_EQ(snesAliasesOf({SuperFx, false, {}}, 0x006000),
               joined({systemBanks(0x6000), {0x700000, 0xF00000}}));
 }
 
@@ -155,7 +155,7 @@ bool sameThing(const MappingOutcome& a, const MappingOutcome& b) {
 // each offset's aliases the addresses whose PC panel shows that offset.
 void expectAliasesAreThePreimage(const MapOptions& options) {
     const AliasMap map = makeAliasMap(options);
-    const bool savestate = options.map == CartridgeMap::ZsnesRam || options.map == CartridgeMap::ZsnesVram;
+    const bool savestate = options.map == ZsnesRam || options.map == ZsnesVram;
     const std::string_view offsetLabel = savestate ? "ZSNES ZST" : "PC File Address";
 
     std::vector<std::uint32_t> key(kAddressCount);
@@ -175,7 +175,7 @@ void expectAliasesAreThePreimage(const MapOptions& options) {
 
     // Bucket start for each key value; the addresses of each bucket in ascending order.
     // The offsets some address reaches: both bytes of a video-RAM word reach it.
-    const std::uint32_t bytesEach = options.map == CartridgeMap::ZsnesVram ? 2 : 1;
+    const std::uint32_t bytesEach = options.map == ZsnesVram ? 2 : 1;
     std::vector<std::uint32_t> start(kAddressCount + 1, 0);
     std::vector<std::uint8_t> reached(kAddressCount + 1, 0);
     for (std::uint32_t a = 0; a < kAddressCount; ++a) {
@@ -257,21 +257,21 @@ TEST(aliasesOfEveryAddress, zsnesRam) { expectAliasesAreThePreimage(windowMode(Z
 TEST(aliasesOfEveryAddress, zsnesRamHeader) { expectAliasesAreThePreimage(windowMode(ZsnesRam, true)); }
 TEST(aliasesOfEveryAddress, zsnesVram) { expectAliasesAreThePreimage(windowMode(ZsnesVram)); }
 TEST(aliasesOfEveryAddress, zsnesVramHeader) { expectAliasesAreThePreimage(windowMode(ZsnesVram, true)); }
-TEST(aliasesOfEveryAddress, sa1) { expectAliasesAreThePreimage({CartridgeMap::Sa1, false, {}}); }
-TEST(aliasesOfEveryAddress, sa1Header) { expectAliasesAreThePreimage({CartridgeMap::Sa1, true, {}}); }
+TEST(aliasesOfEveryAddress, sa1) { expectAliasesAreThePreimage({Sa1, false, {}}); }
+TEST(aliasesOfEveryAddress, sa1Header) { expectAliasesAreThePreimage({Sa1, true, {}}); }
 TEST(aliasesOfEveryAddress, sa1Cxb84) {
-    expectAliasesAreThePreimage({CartridgeMap::Sa1, false, Sa1Registers{{0x84, 0x01, 0x02, 0x03}, 0x00}});
+    expectAliasesAreThePreimage({Sa1, false, Sa1Registers{{0x84, 0x01, 0x02, 0x03}, 0x00}});
 }
 // Every quarter and every group of high banks on block 0, the window on the last block of BW-RAM.
 TEST(aliasesOfEveryAddress, sa1OneBlockHeader) {
-    expectAliasesAreThePreimage({CartridgeMap::Sa1, true, Sa1Registers{{0x80, 0x80, 0x88, 0x80}, 0x1F}});
+    expectAliasesAreThePreimage({Sa1, true, Sa1Registers{{0x80, 0x80, 0x88, 0x80}, 0x1F}});
 }
 // The quarters on their own blocks, the high banks on blocks 5, 6, 7 and 0.
 TEST(aliasesOfEveryAddress, sa1HighBanksElsewhere) {
-    expectAliasesAreThePreimage({CartridgeMap::Sa1, false, Sa1Registers{{0x05, 0x06, 0x07, 0x00}, 0x05}});
+    expectAliasesAreThePreimage({Sa1, false, Sa1Registers{{0x05, 0x06, 0x07, 0x00}, 0x05}});
 }
-TEST(aliasesOfEveryAddress, superFx) { expectAliasesAreThePreimage({CartridgeMap::SuperFx, false, {}}); }
-TEST(aliasesOfEveryAddress, superFxHeader) { expectAliasesAreThePreimage({CartridgeMap::SuperFx, true, {}}); }
+TEST(aliasesOfEveryAddress, superFx) { expectAliasesAreThePreimage({SuperFx, false, {}}); }
+TEST(aliasesOfEveryAddress, superFxHeader) { expectAliasesAreThePreimage({SuperFx, true, {}}); }
 
 }  // namespace
 }  // namespace zarvo

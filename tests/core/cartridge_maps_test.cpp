@@ -20,9 +20,9 @@ constexpr std::uint32_t kStride = 1;
 #endif
 
 MapOptions sa1(bool header = false, Sa1Registers registers = {}) {
-    return {CartridgeMap::Sa1, header, registers};
+    return {Sa1, header, registers};
 }
-MapOptions superFx(bool header = false) { return {CartridgeMap::SuperFx, header, {}}; }
+MapOptions superFx(bool header = false) { return {SuperFx, header, {}}; }
 
 struct SnesCase {
     MapOptions options;
@@ -244,8 +244,7 @@ TEST(cartridgeMaps, bothDirectionsAgreeForEveryOffset) {
 TEST(cartridgeMaps, windowModesConvertByTheWindowsRules) {
     for (int m = 0; m < 7; ++m) {
         const auto mapType = static_cast<MapType>(m);
-        const MapOptions options{cartridgeMapOf(mapType), m % 2 == 1, {}};
-        EXPECT_EQ(windowMapType(options.map), mapType);
+        const MapOptions options{mapType, m % 2 == 1, {}};
         for (std::uint32_t v = 0; v <= 0xFFFFFF; v += 0x1F3) {
             const MappingOutcome a = mapSnesToPc(v, options);
             const MappingOutcome b = mapSnesToPc(v, mapType, options.copierHeader);
@@ -256,8 +255,54 @@ TEST(cartridgeMaps, windowModesConvertByTheWindowsRules) {
                 FAIL() << "mode " << m << std::hex << " value " << v;
         }
     }
-    EXPECT_FALSE(windowMapType(CartridgeMap::Sa1));
-    EXPECT_FALSE(windowMapType(CartridgeMap::SuperFx));
+    // The window's rule alone knows none of the boards: a stored 7 or 8 converts by no rule.
+    for (const MapType board : {Sa1, SuperFx, static_cast<MapType>(255)}) {
+        EXPECT_FALSE(isWindowMode(board));
+        for (const MappingOutcome& o : {mapSnesToPc(0x008000, board, false), mapPcToSnes(0x000000, board, false)}) {
+            EXPECT_EQ(o.kind, AreaKind::NotApplicable);
+            EXPECT_EQ(o.snesLabel, "SNES N/A");
+            EXPECT_EQ(o.pcLabel, "PC N/A");
+        }
+    }
+}
+
+// The kind on each outcome is what its labels say, in every map and both directions: the
+// aliases and the library's callers go by the kind alone.
+TEST(cartridgeMaps, everyOutcomeCarriesTheKindItsLabelsName) {
+    struct Labels {
+        std::string_view snes, pc;
+        AreaKind kind;
+    };
+    constexpr Labels kKinds[] = {
+        {"SNES RAM", "ZSNES ZST", AreaKind::WorkRam},
+        {"SNES VRAM", "ZSNES ZST", AreaKind::Vram},
+        {"SNES SRAM", "PC SRAM Offset", AreaKind::Sram},
+        {"SNES BW-RAM", "PC BW-RAM Offset", AreaKind::BwRam},
+        {"SNES I-RAM", "PC I-RAM Offset", AreaKind::IRam},
+        {"SNES Game Pak RAM", "PC Game Pak RAM Offset", AreaKind::GamePakRam},
+        {"SNES SA-1 Register", "PC N/A", AreaKind::Sa1Register},
+        {"SNES GSU Register", "PC N/A", AreaKind::GsuRegister},
+        {"SNES Reserved", "PC N/A", AreaKind::Reserved},
+        {"SNES Invalid", "ZSNES N/A", AreaKind::Invalid},
+        {"SNES N/A", "PC Invalid", AreaKind::NotApplicable},
+        {"SNES N/A", "ZSNES Invalid", AreaKind::NotApplicable},
+        {"SNES N/A", "PC N/A", AreaKind::NotApplicable},
+    };
+    const auto expectedKind = [&](const MappingOutcome& o) {
+        for (const Labels& l : kKinds)
+            if (o.snesLabel == l.snes && o.pcLabel == l.pc) return l.kind;
+        if (o.pcLabel == "PC File Address") return AreaKind::Rom;
+        return o.pcLabel == "PC N/A" ? AreaKind::CpuRegister : AreaKind::Invalid;  // a register's name
+    };
+    for (int m = 0; m <= kMapTypeCount; ++m) {  // and one number past the last map
+        const MapOptions options{static_cast<MapType>(m), m % 2 == 0, {{0x81, 0x01, 0x86, 0x03}, 0x02}};
+        for (std::uint32_t v = 0; v <= 0xFFFFFF; v += 7 * kStride) {
+            for (const MappingOutcome& o : {mapSnesToPc(v, options), mapPcToSnes(v, options)})
+                if (o.kind != expectedKind(o))
+                    FAIL() << "map " << m << std::hex << " value " << v << ": " << o.snesLabel << " / " << o.pcLabel
+                           << " has kind " << static_cast<int>(o.kind);
+        }
+    }
 }
 
 }  // namespace

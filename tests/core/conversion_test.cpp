@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/conversion.h"
+#include "core/text.h"
 
 namespace zarvo {
 namespace {
@@ -48,6 +49,45 @@ TEST(parseFieldValue, keepsOnlyHexDigitsAndTakesTheFirstSix) {
         {std::string(100000, 'F'), 0xFFFFFF},
     };
     for (const Case& c : cases) EXPECT_EQ(parseFieldValue(c.text), c.value) << c.text;
+}
+
+// A typed text in UTF-8 counts characters where the window's field counts bytes: a well-formed
+// sequence is one, and so is every byte that is not part of one.
+TEST(parseTypedText, countsEighteenCharactersOfUtf8) {
+    const std::string e = "\xC3\xA9";           // e acute, two bytes
+    const std::string kana = "\xE3\x82\xBC";     // three bytes
+    const std::string game = "\xF0\x9F\x8E\xAE";  // four bytes
+    const auto times = [](const std::string& text, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += text;
+        return out;
+    };
+    struct Case {
+        std::string text;
+        std::uint32_t typed;
+        std::uint32_t field;  // the same bytes as the window's field reads them
+    } cases[] = {
+        {times(e, 9) + "12", 0x12, 0},
+        {times(e, 16) + "12", 0x12, 0},
+        {times(e, 17) + "12", 0x1, 0},
+        {times(kana, 17) + "1" + "2", 0x1, 0},
+        {times(game, 15) + "ABC", 0xABC, 0},
+        {times("\xFF", 16) + "12", 0x12, 0x12},
+        {times("\xFF", 17) + "12", 0x1, 0x1},
+        // A sequence cut off, by a digit or by the end, is one character a byte.
+        {times("\xE3\x82", 8) + "12", 0x12, 0x12},
+        {times("\xE3\x82", 8) + "\xE3" + "12", 0x1, 0x1},
+        {"80" + game + "80" + e + "00", 0x808000, 0x808000},
+        {"", 0, 0},
+        {std::string("1\0" "2", 3), 0x12, 0x12},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseTypedText(c.text), c.typed) << c.text;
+        EXPECT_EQ(parseFieldValue(c.text), c.field) << c.text;
+    }
+    EXPECT_EQ(firstCharacters(times(game, 20), 18).size(), 72u);
+    EXPECT_EQ(firstCharacters(times(e, 3) + "\xC3", 18).size(), 7u);
+    EXPECT_EQ(firstCharacters("abc", 18), "abc");
 }
 
 TEST(formatFieldValue, givesSixDigitsOrBankColonOffset) {
@@ -236,9 +276,12 @@ TEST(reconvert, runsAgainFromTheSideEditedLast) {
     EXPECT_STREQ(result.oppositeFieldText, "C00100");
 }
 
+// A stored 7 or 8 is the number of SA-1 or Super FX, which the window has no rule for either.
 TEST(conversion, aModeNumberWithoutRuleStoresTheValueAndShowsNotApplicable) {
+    for (int mode : {7, 8, 9, 255})
     for (bool fromPc : {false, true}) {
-        ConversionState state = freshState(static_cast<MapType>(9), true, true);
+        SCOPED_TRACE(mode);
+        ConversionState state = freshState(static_cast<MapType>(mode), true, true);
         auto result = fromPc ? convertFromPc(state, "123456") : convertFromSnes(state, "808000");
         ASSERT_TRUE(result);
         EXPECT_STREQ(result->oppositeFieldText, "$00:0000");

@@ -20,7 +20,7 @@ fail() {
 }
 note() { echo "deb-check: $*"; }
 
-for tool in cpack dpkg-deb dpkg desktop-file-validate appstreamcli readelf ldd groff zcat; do
+for tool in cpack dpkg-deb dpkg desktop-file-validate appstreamcli readelf ldd groff zcat python3; do
   command -v "$tool" >/dev/null || { echo "deb-check: $tool is missing; run scripts/install-deps native" >&2; exit 1; }
 done
 
@@ -60,13 +60,26 @@ done <<<"$depends_names"
 # ---- Files: exactly these, with their modes ----
 expected_files="-rwxr-xr-x ./usr/bin/zarvo-address
 -rwxr-xr-x ./usr/bin/zarvo-address-cli
+-rw-r--r-- ./usr/include/zarvo/zarvo.h
+-rw-r--r-- ./usr/lib/cmake/zarvo/zarvoConfig.cmake
+-rw-r--r-- ./usr/lib/cmake/zarvo/zarvoConfigVersion.cmake
+-rw-r--r-- ./usr/lib/cmake/zarvo/zarvoTargets-CONFIG.cmake
+-rw-r--r-- ./usr/lib/cmake/zarvo/zarvoTargets.cmake
+-rw-r--r-- ./usr/lib/libzarvo.a
+lrwxrwxrwx ./usr/lib/libzarvo.so
+lrwxrwxrwx ./usr/lib/libzarvo.so.1
+-rw-r--r-- ./usr/lib/libzarvo.so.1.03
+-rw-r--r-- ./usr/lib/pkgconfig/zarvo.pc
+-rw-r--r-- ./usr/lib/python3/dist-packages/zarvo/__init__.py
 -rw-r--r-- ./usr/share/applications/zarvo-address.desktop
 -rw-r--r-- ./usr/share/icons/hicolor/16x16/apps/zarvo-address.png
 -rw-r--r-- ./usr/share/icons/hicolor/32x32/apps/zarvo-address.png
 -rw-r--r-- ./usr/share/icons/hicolor/48x48/apps/zarvo-address.png
 -rw-r--r-- ./usr/share/man/man1/zarvo-address-cli.1.gz
 -rw-r--r-- ./usr/share/metainfo/org.example.zarvo_address.metainfo.xml"
-actual_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $6 }' | LC_ALL=C sort -k2)
+# The CMake package's file of the build type is named for it.
+actual_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $6 }' | LC_ALL=C sort -k2 |
+  sed -E 's:(/zarvoTargets-)[a-z]+(\.cmake)$:\1CONFIG\2:')
 if [ "$actual_files" != "$expected_files" ]; then
   fail "the package's files differ from the expected ones:"
   diff <(echo "$expected_files") <(echo "$actual_files") | sed 's/^/  /' >&2 || true
@@ -100,6 +113,18 @@ done
 
 cli=$root/usr/bin/zarvo-address-cli
 [ "$("$cli" --version)" = "zarvo-address-cli $version" ] || fail "the packaged converter says '$("$cli" --version)'"
+
+# The library as packaged: stripped, and the packaged Python module converts with it.
+library=$root/usr/lib/libzarvo.so.1.03
+readelf -S "$library" | grep -qE '\.(symtab|debug_info)' && fail "libzarvo.so is not stripped"
+# (Not from a build with the sanitizers: no Python loads a library that needs their runtime.)
+if readelf -d "$library" | grep -q 'NEEDED.*libasan'; then
+  note "the Python module is not tried with a library built with the sanitizers"
+else
+  imported=$(cd "$scratch" && ZARVO_LIBRARY=$root/usr/lib/libzarvo.so.1 PYTHONPATH=$root/usr/lib/python3/dist-packages \
+    PYTHONDONTWRITEBYTECODE=1 python3 -c 'import zarvo; print(zarvo.to_pc("808000").field)' 2>&1 || true)
+  [ "$imported" = 000000 ] || fail "the packaged Python module does not convert: $imported"
+fi
 
 # The window program as installed: it draws its first window (on Qt's offscreen screen here), and told to
 # end it saves its settings and exits with 0.

@@ -61,6 +61,19 @@ struct Cartridge {
     bool validChecksum = true;
 };
 
+// The sum of the whole ROM and its complement into the header at base, or a sum one bit off.
+inline void storeChecksum(std::vector<std::uint8_t>& rom, std::uint32_t base, bool valid = true) {
+    std::uint8_t* h = rom.data() + base;
+    // A checksum and its complement add up to $1FE whatever they are, so the sum can be taken
+    // with any pair in place and stored afterwards.
+    h[0x1C] = 0xFF, h[0x1D] = 0xFF, h[0x1E] = 0x00, h[0x1F] = 0x00;
+    std::uint16_t checksum = sum(expanded(rom.data(), rom.size()));
+    if (!valid) checksum ^= 0x0100;
+    const std::uint16_t complement = static_cast<std::uint16_t>(~checksum);
+    h[0x1C] = static_cast<std::uint8_t>(complement), h[0x1D] = static_cast<std::uint8_t>(complement >> 8);
+    h[0x1E] = static_cast<std::uint8_t>(checksum), h[0x1F] = static_cast<std::uint8_t>(checksum >> 8);
+}
+
 inline std::vector<std::uint8_t> cartridgeImage(const Cartridge& c) {
     std::vector<std::uint8_t> rom = noise(c.romSize, 7);
     // Nothing that passes at the LoROM location when the header is at the HiROM one.
@@ -76,14 +89,7 @@ inline std::vector<std::uint8_t> cartridgeImage(const Cartridge& c) {
     h[0x19] = 0x01;  // USA
     h[0x1A] = 0x33;
     h[0x1B] = 0x02;
-    // A checksum and its complement add up to $1FE whatever they are, so the sum can be taken
-    // with any pair in place and stored afterwards.
-    h[0x1C] = 0xFF, h[0x1D] = 0xFF, h[0x1E] = 0x00, h[0x1F] = 0x00;
-    std::uint16_t checksum = sum(expanded(rom.data(), rom.size()));
-    if (!c.validChecksum) checksum ^= 0x0100;
-    const std::uint16_t complement = static_cast<std::uint16_t>(~checksum);
-    h[0x1C] = static_cast<std::uint8_t>(complement), h[0x1D] = static_cast<std::uint8_t>(complement >> 8);
-    h[0x1E] = static_cast<std::uint8_t>(checksum), h[0x1F] = static_cast<std::uint8_t>(checksum >> 8);
+    storeChecksum(rom, c.base, c.validChecksum);
     std::vector<std::uint8_t> file(c.copierHeader, 0xEE);
     file.insert(file.end(), rom.begin(), rom.end());
     return file;

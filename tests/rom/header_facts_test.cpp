@@ -99,13 +99,13 @@ TEST(sizeCodes, kibibytesShiftedByTheCode) {
 }
 
 TEST(suggestedMap, theCoprocessorBoardsOrTheWindowsMode) {
-    EXPECT_EQ(suggestedMap(0x35, HiRom), CartridgeMap::Sa1);
-    EXPECT_EQ(suggestedMap(0x34, LoRom00), CartridgeMap::Sa1);
-    EXPECT_EQ(suggestedMap(0x13, LoRom00), CartridgeMap::SuperFx);
-    EXPECT_EQ(suggestedMap(0x15, LoRom80), CartridgeMap::SuperFx);
-    EXPECT_EQ(suggestedMap(0x02, HiRom), CartridgeMap::HiRom);
-    EXPECT_EQ(suggestedMap(0x30, ExHiRom), CartridgeMap::ExHiRom);  // no coprocessor board
-    EXPECT_EQ(suggestedMap(0x45, ExLoRom), CartridgeMap::ExLoRom);
+    EXPECT_EQ(suggestedMap(0x35, HiRom), Sa1);
+    EXPECT_EQ(suggestedMap(0x34, LoRom00), Sa1);
+    EXPECT_EQ(suggestedMap(0x13, LoRom00), SuperFx);
+    EXPECT_EQ(suggestedMap(0x15, LoRom80), SuperFx);
+    EXPECT_EQ(suggestedMap(0x02, HiRom), HiRom);
+    EXPECT_EQ(suggestedMap(0x30, ExHiRom), ExHiRom);  // no coprocessor board
+    EXPECT_EQ(suggestedMap(0x45, ExLoRom), ExLoRom);
 }
 
 // --- images through the file layer ---------------------------------------------------------
@@ -136,19 +136,20 @@ TEST_F(romFile, checksumCountsImagesOfEveryShapeAsTheConsoleSeesThem) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> file = noise(c.copierHeader + c.romSize, static_cast<std::uint32_t>(c.romSize));
         const fs::path path = write(dir / "image.sfc", file);
-        ASSERT_TRUE(openRomFile(path.string().c_str()));
+        ASSERT_TRUE(reader.open(path.string().c_str()));
+        RomFileImage image(reader);
         const std::vector<std::uint8_t> rom(file.begin() + static_cast<std::ptrdiff_t>(c.copierHeader), file.end());
-        EXPECT_EQ(romImageChecksum(c.copierHeader, c.romSize), sum(expanded(rom.data(), rom.size())));
+        EXPECT_EQ(romImageChecksum(image, c.copierHeader, c.romSize), sum(expanded(rom.data(), rom.size())));
         if (c.romSize == 3 * kMiB) {  // 2 MiB, then the last 1 MiB twice
-            EXPECT_EQ(romImageChecksum(c.copierHeader, c.romSize),
+            EXPECT_EQ(romImageChecksum(image, c.copierHeader, c.romSize),
                       static_cast<std::uint16_t>(sum(rom, 0, 2 * kMiB) + 2 * sum(rom, 2 * kMiB)));
         }
         if (c.romSize == 3 * kMiB + kMiB / 2) {  // 2 MiB, then 1 MiB and the last 0.5 MiB twice
-            EXPECT_EQ(romImageChecksum(c.copierHeader, c.romSize),
+            EXPECT_EQ(romImageChecksum(image, c.copierHeader, c.romSize),
                       static_cast<std::uint16_t>(sum(rom, 0, 3 * kMiB) + 2 * sum(rom, 3 * kMiB)));
         }
-        EXPECT_EQ(romFileError(), 0);
-        closeRomFile();
+        EXPECT_EQ(reader.error(), 0);
+        reader.close();
     }
 }
 
@@ -157,22 +158,22 @@ TEST_F(romFile, inspectionReadsTheHeaderWhereTheWindowFoundItAndChecksTheWholeIm
         const char* name;
         Cartridge cartridge;
         MapType windowMap;
-        CartridgeMap suggested;
+        MapType suggested;
         const char* title;
         const char* chip;
     };
     const std::vector<std::uint8_t> kana = {0xBD, 0xB0, 0xCA, 0xDF, 0xB0, ' ', 'G', 'A', 'M', 'E'};
     const Case cases[] = {
-        {"3 MiB LoROM", {3 * kMiB, 0, 0x7FC0, 0x20, 0x02, padded("PLAIN LOROM", ' ')}, LoRom00, CartridgeMap::LoRom00,
+        {"3 MiB LoROM", {3 * kMiB, 0, 0x7FC0, 0x20, 0x02, padded("PLAIN LOROM", ' ')}, LoRom00, LoRom00,
          "PLAIN LOROM", "ROM+RAM+battery"},
         {"3.5 MiB SA-1 behind a copier header", {3 * kMiB + kMiB / 2, 0x200, 0xFFC0, 0x23, 0x35, kana}, HiRom,
-         CartridgeMap::Sa1, "\xEF\xBD\xBD\xEF\xBD\xB0\xEF\xBE\x8A\xEF\xBE\x9F\xEF\xBD\xB0 GAME",
+         Sa1, "\xEF\xBD\xBD\xEF\xBD\xB0\xEF\xBE\x8A\xEF\xBE\x9F\xEF\xBD\xB0 GAME",
          "ROM+SA-1+RAM+battery"},
-        {"1 MiB Super FX", {kMiB, 0, 0x7FC0, 0x20, 0x15, padded("FX", '\0')}, LoRom00, CartridgeMap::SuperFx, "FX",
+        {"1 MiB Super FX", {kMiB, 0, 0x7FC0, 0x20, 0x15, padded("FX", '\0')}, LoRom00, SuperFx, "FX",
          "ROM+Super FX+RAM+battery"},
         {"2 MiB CX4 behind a copier header", {2 * kMiB, 0x200, 0x7FC0, 0x20, 0xF3, padded("CX", ' '), 0x10}, LoRom00,
-         CartridgeMap::LoRom00, "CX", "ROM+CX4"},
-        {"6 MiB ExHiROM", {6 * kMiB, 0, 0xFFC0, 0x25, 0x00, padded("BIG", ' ')}, ExHiRom, CartridgeMap::ExHiRom, "BIG",
+         LoRom00, "CX", "ROM+CX4"},
+        {"6 MiB ExHiROM", {6 * kMiB, 0, 0xFFC0, 0x25, 0x00, padded("BIG", ' ')}, ExHiRom, ExHiRom, "BIG",
          "ROM"},
     };
     for (const Case& c : cases) {
@@ -181,9 +182,9 @@ TEST_F(romFile, inspectionReadsTheHeaderWhereTheWindowFoundItAndChecksTheWholeIm
             Cartridge cartridge = c.cartridge;
             cartridge.validChecksum = valid;
             const fs::path path = write(dir / "cart.smc", cartridgeImage(cartridge));
-            ASSERT_TRUE(openRomFile(path.string().c_str()));
+            ASSERT_TRUE(reader.open(path.string().c_str()));
             CartridgeFacts facts;
-            ASSERT_TRUE(inspectOpenRom(facts));
+            ASSERT_TRUE(inspectRom(reader, facts));
             EXPECT_EQ(facts.fileSize, cartridge.copierHeader + cartridge.romSize);
             EXPECT_EQ(facts.detection.copierHeader, cartridge.copierHeader != 0);
             EXPECT_EQ(facts.detection.mapType, c.windowMap);
@@ -200,16 +201,16 @@ TEST_F(romFile, inspectionReadsTheHeaderWhereTheWindowFoundItAndChecksTheWholeIm
             EXPECT_EQ(facts.header->complement, static_cast<std::uint16_t>(~facts.header->checksum));
             EXPECT_EQ(facts.checksumValid, valid);
             EXPECT_EQ(facts.suggestedMap, c.suggested);
-            closeRomFile();
+            reader.close();
         }
     }
 }
 
 TEST_F(romFile, inspectionWithoutAValidPairTellsOnlyTheFileSize) {
     const fs::path path = writeImage("erased.smc", 0x100200, 0x00, {});
-    ASSERT_TRUE(openRomFile(path.string().c_str()));
+    ASSERT_TRUE(reader.open(path.string().c_str()));
     CartridgeFacts facts;
-    ASSERT_TRUE(inspectOpenRom(facts));
+    ASSERT_TRUE(inspectRom(reader, facts));
     EXPECT_EQ(facts.fileSize, 0x100200u);
     EXPECT_TRUE(facts.detection.copierHeader);
     EXPECT_FALSE(facts.detection.mapType);
@@ -220,12 +221,93 @@ TEST_F(romFile, inspectionWithoutAValidPairTellsOnlyTheFileSize) {
 TEST_F(romFile, anImageCutShortWhileItIsReadIsAFailureNotAChecksum) {
     const Cartridge cartridge{3 * kMiB, 0, 0x7FC0, 0x20, 0x00, padded("SHRINKS", ' ')};
     const fs::path path = write(dir / "shrinks.smc", cartridgeImage(cartridge));
-    ASSERT_TRUE(openRomFile(path.string().c_str()));
+    ASSERT_TRUE(reader.open(path.string().c_str()));
     fs::resize_file(path, 2 * kMiB);  // after the size was taken
+    RomFileImage image(reader);
     CartridgeFacts facts;
-    EXPECT_FALSE(inspectOpenRom(facts));
-    EXPECT_EQ(romImageChecksum(0, 3 * kMiB), std::nullopt);
-    EXPECT_TRUE(romImageChecksum(0, 2 * kMiB));
+    EXPECT_FALSE(inspectRom(reader, facts));
+    EXPECT_EQ(romImageChecksum(image, 0, 3 * kMiB), std::nullopt);
+    EXPECT_TRUE(romImageChecksum(image, 0, 2 * kMiB));
+}
+
+// An ExHiROM board shows its second 4 MiB in the system banks, so the header the console reads
+// is at $40FFC0: the facts come from there when its pair passes, wherever the window found its own.
+TEST_F(romFile, anExHiRomImageIsInspectedAtTheHeaderInItsSecondFourMiB) {
+    struct Case {
+        const char* name;
+        std::size_t copierHeader;
+        std::uint8_t windowMapMode;  // of the pair the window's rule finds at $FFC0
+        bool secondPairPasses;
+        std::uint32_t factsAt;
+        MapType windowMap;
+    };
+    const Case cases[] = {
+        {"ExHiROM", 0, 0x25, true, 0x40FFC0, ExHiRom},
+        {"ExHiROM behind a copier header", 0x200, 0x35, true, 0x4101C0, ExHiRom},
+        {"ExHiROM by its size and mode $21", 0, 0x21, true, 0x40FFC0, ExHiRom},
+        {"no valid pair at $40FFC0", 0, 0x25, false, 0xFFC0, ExHiRom},
+        {"a HiROM image keeps its own header", 0, 0x23, true, 0xFFC0, HiRom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> rom = cartridgeImage({6 * kMiB, 0, 0x40FFC0, 0x35, 0x55, padded("SECOND HALF", ' ')});
+        std::fill_n(rom.data() + 0x7FDC, 4, 0);
+        std::copy_n(padded("FIRST HALF", ' ').data(), kTitleBytes, rom.data() + 0xFFC0);
+        rom[0xFFD5] = c.windowMapMode;
+        rom[0xFFD6] = 0x00;
+        rom[0xFFDC] = 0x00, rom[0xFFDD] = 0x00, rom[0xFFDE] = 0xFF, rom[0xFFDF] = 0xFF;
+        storeChecksum(rom, 0x40FFC0);
+        if (!c.secondPairPasses) std::fill_n(rom.data() + 0x40FFDC, 4, 0);
+        std::vector<std::uint8_t> image(c.copierHeader, 0xEE);
+        image.insert(image.end(), rom.begin(), rom.end());
+        const fs::path path = write(dir / "exhi.smc", image);
+
+        ASSERT_TRUE(reader.open(path.string().c_str()));
+        CartridgeFacts facts;
+        ASSERT_TRUE(inspectRom(reader, facts));
+        EXPECT_EQ(facts.detection.mapType, c.windowMap);
+        EXPECT_EQ(facts.detection.headerOffset, c.copierHeader + 0xFFC0) << "the window's rule is unchanged";
+        ASSERT_TRUE(facts.header);
+        EXPECT_EQ(facts.header->offset, c.factsAt);
+        const bool second = c.factsAt != c.copierHeader + 0xFFC0;
+        EXPECT_EQ(headerTitle(facts.header->title, header::kTitleSize), second ? "SECOND HALF" : "FIRST HALF");
+        EXPECT_EQ(facts.header->cartridgeType, second ? 0x55 : 0x00);
+        EXPECT_EQ(facts.checksumValid, second);  // only the second header holds the image's sum
+        reader.close();
+    }
+}
+
+// The facts of an image in memory are those of the same bytes in a file, and two readers open
+// at once each keep their own file.
+TEST_F(romFile, imagesInMemoryAndReadersSideBySide) {
+    const std::vector<std::uint8_t> lo = cartridgeImage({kMiB, 0x200, 0x7FC0, 0x30, 0x02, padded("LO", ' ')});
+    const std::vector<std::uint8_t> hi = cartridgeImage({2 * kMiB, 0, 0xFFC0, 0x31, 0x35, padded("HI", ' ')});
+    ASSERT_TRUE(reader.open(write(dir / "lo.smc", lo).string().c_str()));
+    RomFile other;
+    ASSERT_TRUE(other.open(write(dir / "hi.smc", hi).string().c_str()));
+    EXPECT_EQ(reader.size(), lo.size());
+    EXPECT_EQ(other.size(), hi.size());
+
+    const auto same = [](const CartridgeFacts& a, const CartridgeFacts& b) {
+        return a.fileSize == b.fileSize && a.detection.mapType == b.detection.mapType &&
+               a.detection.copierHeader == b.detection.copierHeader && a.header->offset == b.header->offset &&
+               a.header->checksum == b.header->checksum && a.imageChecksum == b.imageChecksum &&
+               a.checksumValid == b.checksumValid && a.suggestedMap == b.suggestedMap;
+    };
+    for (auto [file, bytes] : {std::pair<RomFile*, const std::vector<std::uint8_t>*>{&reader, &lo}, {&other, &hi}}) {
+        CartridgeFacts fromFile, fromMemory;
+        RomBytes memory(bytes->data(), bytes->size());
+        ASSERT_TRUE(inspectRom(*file, fromFile));
+        ASSERT_TRUE(inspectRom(memory, fromMemory));
+        EXPECT_TRUE(fromFile.checksumValid);
+        EXPECT_TRUE(same(fromFile, fromMemory));
+    }
+    RomBytes shortImage(lo.data(), 3);
+    std::uint8_t buffer[8] = {};
+    EXPECT_EQ(shortImage.readBytes(1, buffer, sizeof buffer), 2u);
+    EXPECT_EQ(shortImage.readBytes(3, buffer, sizeof buffer), 0u);
+    EXPECT_EQ(shortImage.readBytes(0xFFFFFFFFFFull, buffer, sizeof buffer), 0u);
+    EXPECT_EQ(readWord(shortImage, 2), lo[2]);
 }
 
 }  // namespace

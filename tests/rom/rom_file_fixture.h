@@ -26,7 +26,7 @@ protected:
         fs::create_directories(dir);
     }
     void TearDown() override {
-        closeRomFile();
+        reader.close();
         std::error_code ignored;
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
         for (const auto& entry : fs::recursive_directory_iterator(dir, ignored)) {
@@ -58,6 +58,7 @@ protected:
     }
 
     fs::path dir;
+    RomFile reader;
 };
 
 // A path that the file layer must open, or refuse.

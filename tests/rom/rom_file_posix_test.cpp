@@ -55,8 +55,9 @@ int openAsUser(uid_t uid, gid_t gid, const fs::path& readable, const fs::path& l
     if (child == 0) {
         // Root reads any file, so the child gives up root for good before it tries.
         if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(3);
-        if (!openRomFile(readable.c_str()) || !closeRomFile()) _exit(2);
-        _exit(openRomFile(locked.c_str()) ? 1 : 0);
+        RomFile reader;
+        if (!reader.open(readable.c_str()) || !reader.close()) _exit(2);
+        _exit(reader.open(locked.c_str()) ? 1 : 0);
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
@@ -68,8 +69,8 @@ TEST_F(romFile, fileWithoutReadPermissionCannotBeOpened) {
     const fs::path locked = write(dir / "locked.smc", {1, 2});
     fs::permissions(locked, fs::perms::none);
     if (geteuid() != 0) {
-        EXPECT_FALSE(openRomFile(locked.string().c_str()));
-        EXPECT_FALSE(closeRomFile());
+        EXPECT_FALSE(reader.open(locked.string().c_str()));
+        EXPECT_FALSE(reader.close());
         return;
     }
     // As root: the same, as the unprivileged user "nobody" in a child process.
@@ -99,14 +100,14 @@ TEST_F(romFile, longPathsAreOpenedWholeOrNotAtAll) {
         const fs::path path = pathOfLength(dir, length);
         ASSERT_EQ(path.string().size(), length);
         write(path, {static_cast<std::uint8_t>(length & 0xFF), 0x5A});
-        ASSERT_TRUE(openRomFile(path.string().c_str())) << length;
-        EXPECT_EQ(readRomWord(0), 0x5A00 | (length & 0xFF)) << length;
-        EXPECT_TRUE(closeRomFile());
+        ASSERT_TRUE(reader.open(path.string().c_str())) << length;
+        EXPECT_EQ(readWord(reader, 0), 0x5A00 | (length & 0xFF)) << length;
+        EXPECT_TRUE(reader.close());
     }
     // Beyond what the file system takes: one name of 300 characters, a path of 5000.
-    EXPECT_FALSE(openRomFile((dir / std::string(300, 'n')).string().c_str()));
-    EXPECT_FALSE(openRomFile((dir.string() + std::string(5000, '/') + "x").c_str()));
-    EXPECT_FALSE(closeRomFile());
+    EXPECT_FALSE(reader.open((dir / std::string(300, 'n')).string().c_str()));
+    EXPECT_FALSE(reader.open((dir.string() + std::string(5000, '/') + "x").c_str()));
+    EXPECT_FALSE(reader.close());
 }
 
 
@@ -127,13 +128,15 @@ TEST_F(romFile, aFailedOpenOrReadSaysWhy) {
         {"an empty path", "", ENOENT},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(openRomFile(c.path.c_str())) << c.what;
-        EXPECT_EQ(romFileError(), c.error) << c.what;
+        EXPECT_FALSE(reader.open(c.path.c_str())) << c.what;
+        EXPECT_EQ(reader.error(), c.error) << c.what;
     }
+    EXPECT_EQ(systemfile::describe(ENOENT), "No such file or directory");
+    EXPECT_EQ(systemfile::describe(EISDIR), "Is a directory");
     // A regular file whose reads fail: the process's own memory, unmapped at address 0.
-    if (!openRomFile("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem here";
-    EXPECT_EQ(readRomWord(0), 0u);
-    EXPECT_EQ(romFileError(), EIO);
+    if (!reader.open("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem here";
+    EXPECT_EQ(readWord(reader, 0), 0u);
+    EXPECT_EQ(reader.error(), EIO);
 }
 
 // The path is swapped between a ROM and a FIFO while it is opened again and again: each open
@@ -154,14 +157,14 @@ TEST_F(romFile, aPathSwappedForAFifoWhileOpeningNeverBlocks) {
     });
     int opened = 0, refused = 0;
     for (int i = 0; i < 100000 && (opened < 200 || refused < 200); ++i) {
-        if (!openRomFile(target.c_str())) {
+        if (!reader.open(target.c_str())) {
             ++refused;
             continue;
         }
         ++opened;
-        EXPECT_EQ(romFileSize(), 3u);
-        EXPECT_EQ(readRomWord(0), 0x1234u);
-        closeRomFile();
+        EXPECT_EQ(reader.size(), 3u);
+        EXPECT_EQ(readWord(reader, 0), 0x1234u);
+        reader.close();
     }
     stop = true;
     swapper.join();

@@ -12,8 +12,8 @@ namespace {
 
 TEST_F(romFile, readsLittleEndianWordsWithMissingBytesAsZero) {
     const fs::path path = write(dir / "five.bin", {0x34, 0x12, 0x78, 0x56, 0x9A});
-    ASSERT_TRUE(openRomFile(path.string().c_str()));
-    EXPECT_EQ(romFileSize(), 5u);
+    ASSERT_TRUE(reader.open(path.string().c_str()));
+    EXPECT_EQ(reader.size(), 5u);
     struct Read {
         std::uint32_t offset;
         std::uint16_t word;
@@ -21,23 +21,23 @@ TEST_F(romFile, readsLittleEndianWordsWithMissingBytesAsZero) {
     // In this order: a read past the end must not spoil the reads after it.
     const Read reads[] = {{0, 0x1234}, {1, 0x7812}, {4, 0x009A}, {5, 0}, {2, 0x5678},
                           {0x7FDC, 0}, {0xFFFFFFFF, 0}, {3, 0x9A56}};
-    for (const Read& read : reads) EXPECT_EQ(readRomWord(read.offset), read.word) << read.offset;
-    EXPECT_TRUE(closeRomFile());
-    EXPECT_FALSE(closeRomFile());
-    EXPECT_EQ(romFileSize(), 0u);
-    EXPECT_EQ(readRomWord(0), 0u);
+    for (const Read& read : reads) EXPECT_EQ(readWord(reader, read.offset), read.word) << read.offset;
+    EXPECT_TRUE(reader.close());
+    EXPECT_FALSE(reader.close());
+    EXPECT_EQ(reader.size(), 0u);
+    EXPECT_EQ(readWord(reader, 0), 0u);
 }
 
 TEST_F(romFile, openingClosesTheFileOpenBefore) {
     const fs::path first = write(dir / "first.bin", {0x11, 0x11});
     const fs::path second = write(dir / "second.bin", {0x22, 0x22, 0x22});
-    ASSERT_TRUE(openRomFile(first.string().c_str()));
-    ASSERT_TRUE(openRomFile(second.string().c_str()));
-    EXPECT_EQ(readRomWord(0), 0x2222u);
-    EXPECT_EQ(romFileSize(), 3u);
-    EXPECT_FALSE(openRomFile((dir / "missing.bin").string().c_str()));
-    EXPECT_EQ(readRomWord(0), 0u);
-    EXPECT_FALSE(closeRomFile());
+    ASSERT_TRUE(reader.open(first.string().c_str()));
+    ASSERT_TRUE(reader.open(second.string().c_str()));
+    EXPECT_EQ(readWord(reader, 0), 0x2222u);
+    EXPECT_EQ(reader.size(), 3u);
+    EXPECT_FALSE(reader.open((dir / "missing.bin").string().c_str()));
+    EXPECT_EQ(readWord(reader, 0), 0u);
+    EXPECT_FALSE(reader.close());
 }
 
 TEST_F(romFile, detectsThroughTheFileLayerWhateverTheSize) {
@@ -64,12 +64,12 @@ TEST_F(romFile, detectsThroughTheFileLayerWhateverTheSize) {
     };
     for (const Case& c : cases) {
         const fs::path path = writeImage(c.name, c.size, c.fill, c.headers);
-        ASSERT_TRUE(openRomFile(path.string().c_str())) << c.name;
-        EXPECT_EQ(romFileSize(), c.size) << c.name;
-        const DetectionResult result = detectOpenRom();
+        ASSERT_TRUE(reader.open(path.string().c_str())) << c.name;
+        EXPECT_EQ(reader.size(), c.size) << c.name;
+        const DetectionResult result = detectRom(reader);
         EXPECT_EQ(result.copierHeader, c.copierHeader) << c.name;
         EXPECT_EQ(result.mapType, c.mapType) << c.name;
-        EXPECT_TRUE(closeRomFile()) << c.name;
+        EXPECT_TRUE(reader.close()) << c.name;
     }
 }
 
@@ -92,13 +92,13 @@ TEST_F(romFile, onlyReadableRegularFilesOpen) {
     for (PathCase& c : platformPathCases(dir, rom)) cases.push_back(std::move(c));
     for (const PathCase& c : cases) {
         const std::string path = c.makePath();
-        EXPECT_EQ(openRomFile(path.c_str()), c.opens) << c.what;
+        EXPECT_EQ(reader.open(path.c_str()), c.opens) << c.what;
         if (c.opens) {
-            EXPECT_EQ(readRomWord(0), 0xABCDu) << c.what;
+            EXPECT_EQ(readWord(reader, 0), 0xABCDu) << c.what;
         }
-        EXPECT_EQ(closeRomFile(), c.opens) << c.what;
+        EXPECT_EQ(reader.close(), c.opens) << c.what;
     }
-    EXPECT_FALSE(openRomFile(nullptr));
+    EXPECT_FALSE(reader.open(nullptr));
 }
 
 TEST_F(romFile, theCopierHeaderAndTheLargeMapsFollowTheRealSizeOfHugeFiles) {
@@ -121,12 +121,12 @@ TEST_F(romFile, theCopierHeaderAndTheLargeMapsFollowTheRealSizeOfHugeFiles) {
         std::error_code error;
         fs::resize_file(path, c.size, error);  // sparse where the file system allows
         if (error) GTEST_SKIP() << "cannot make a file of " << c.size << " bytes: " << error.message();
-        ASSERT_TRUE(openRomFile(path.string().c_str()));
-        EXPECT_EQ(romFileSize(), c.size);
-        const DetectionResult result = detectOpenRom();
+        ASSERT_TRUE(reader.open(path.string().c_str()));
+        EXPECT_EQ(reader.size(), c.size);
+        const DetectionResult result = detectRom(reader);
         EXPECT_EQ(result.copierHeader, c.copierHeader) << c.size;
         EXPECT_EQ(result.mapType, c.mapType) << c.size;
-        EXPECT_TRUE(closeRomFile());
+        EXPECT_TRUE(reader.close());
     }
 }
 
@@ -134,21 +134,21 @@ TEST_F(romFile, readsBlocksAndSaysWhyAnOpenFailed) {
     std::vector<std::uint8_t> content(70000);
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i * 7);
     const fs::path path = write(dir / "block.sfc", content);
-    ASSERT_TRUE(openRomFile(path.string().c_str()));
-    EXPECT_EQ(romFileError(), 0);
+    ASSERT_TRUE(reader.open(path.string().c_str()));
+    EXPECT_EQ(reader.error(), 0);
     std::vector<std::uint8_t> block(40000, 0xEE);
-    EXPECT_EQ(readRomBytes(65536, block.data(), block.size()), 70000u - 65536u);
+    EXPECT_EQ(reader.readBytes(65536, block.data(), block.size()), 70000u - 65536u);
     EXPECT_TRUE(std::equal(content.begin() + 65536, content.end(), block.begin()));
-    EXPECT_EQ(readRomBytes(70000, block.data(), 1), 0u);
-    EXPECT_EQ(romFileError(), 0) << "the end of the file is no error";
-    EXPECT_TRUE(closeRomFile());
-    EXPECT_EQ(readRomBytes(0, block.data(), 1), 0u);
+    EXPECT_EQ(reader.readBytes(70000, block.data(), 1), 0u);
+    EXPECT_EQ(reader.error(), 0) << "the end of the file is no error";
+    EXPECT_TRUE(reader.close());
+    EXPECT_EQ(reader.readBytes(0, block.data(), 1), 0u);
 
-    EXPECT_FALSE(openRomFile((dir / "missing.sfc").string().c_str()));
-    EXPECT_NE(romFileError(), 0);
-    EXPECT_NE(romFileError(), kRomNotRegularFile);
-    EXPECT_TRUE(openRomFile(path.string().c_str()));
-    EXPECT_EQ(romFileError(), 0) << "a new open starts with no error";
+    EXPECT_FALSE(reader.open((dir / "missing.sfc").string().c_str()));
+    EXPECT_NE(reader.error(), 0);
+    EXPECT_NE(reader.error(), kRomNotRegularFile);
+    EXPECT_TRUE(reader.open(path.string().c_str()));
+    EXPECT_EQ(reader.error(), 0) << "a new open starts with no error";
 }
 
 }  // namespace

@@ -44,12 +44,13 @@ std::string writeNamedImage(const fs::path& dir, const std::wstring& name) {
 }
 
 void expectOpensAndDetects(const std::string& ansiPath) {
-    ASSERT_TRUE(openRomFile(ansiPath.c_str())) << ansiPath;
-    EXPECT_EQ(romFileSize(), 0x8000u);
-    const DetectionResult result = detectOpenRom();
+    RomFile reader;
+    ASSERT_TRUE(reader.open(ansiPath.c_str())) << ansiPath;
+    EXPECT_EQ(reader.size(), 0x8000u);
+    const DetectionResult result = detectRom(reader);
     EXPECT_FALSE(result.copierHeader);
     EXPECT_EQ(result.mapType, LoRom80) << ansiPath;
-    EXPECT_TRUE(closeRomFile());
+    EXPECT_TRUE(reader.close());
 }
 
 TEST_F(romFile, namesWithCodePage1252LettersOpenAndDetect) {
@@ -79,6 +80,35 @@ TEST_F(romFile, japaneseNamesOpenAndDetectUnderCodePage932) {
         L"\u30BD\u30D5\u30C8 \u8868.smc",
     };
     for (const std::wstring& name : names) expectOpensAndDetects(writeNamedImage(dir, name));
+}
+
+// The library's paths are UTF-8: a name that no ANSI code page holds opens all the same, and the
+// system's message for a failure comes in UTF-8 too.
+TEST_F(romFile, utf8PathsOpenWhateverTheCodePage) {
+    const std::wstring name = L"\u30BC\u30EB\u30C0 \u00E9\u20AC \U0001F3AE.sfc";
+    const std::wstring path = dir.wstring() + L"\\" + name;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "\xCD\xAB\x01", 3, &written, nullptr);
+    CloseHandle(file);
+    const int n = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8.data(), n, nullptr, nullptr);
+    utf8.resize(utf8.size() - 1);
+
+    ASSERT_TRUE(reader.openUtf8(utf8.c_str())) << reader.error();
+    EXPECT_EQ(reader.size(), 3u);
+    EXPECT_EQ(readWord(reader, 0), 0xABCDu);
+    EXPECT_TRUE(reader.close());
+
+    EXPECT_FALSE(reader.openUtf8((utf8 + ".missing").c_str()));
+    EXPECT_EQ(reader.error(), ERROR_FILE_NOT_FOUND);
+    const std::string message = systemfile::describe(reader.error());
+    EXPECT_FALSE(message.empty());
+    EXPECT_NE(message.back(), '\n');
+    EXPECT_FALSE(reader.openUtf8("bad \xC3 UTF-8.sfc"));
+    EXPECT_EQ(reader.error(), ERROR_NO_UNICODE_TRANSLATION);
 }
 
 }  // namespace

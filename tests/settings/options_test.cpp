@@ -108,7 +108,7 @@ TEST(unpackOptions, leavesTheFieldsOutsideTheWordAlone) {
 }
 
 TEST(packOptions, everyModeLayoutAndFlagSurvivesTheRoundTrip) {
-    for (int map = 0; map < kMapTypeCount; ++map) {
+    for (int map = 0; map < kWindowModeCount; ++map) {
         for (int layout = SmallMode; layout <= ExpandedMode; ++layout) {
             for (unsigned flags = 0; flags < 32; ++flags) {
                 const Packed p{static_cast<MapType>(map), static_cast<LayoutMode>(layout),

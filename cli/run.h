@@ -1,0 +1,34 @@
+// What the command-line converter does once its arguments are read: convert texts or standard
+// input, or report on a ROM image. Each gives the exit status.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "cli/converter.h"
+
+namespace zarvo::cli {
+
+inline constexpr const char* kProgram = "zarvo-address-cli";
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+// Beyond eight workers the one thread that reads and writes is the limit: more only take
+// memory (see the README).
+inline constexpr std::size_t kDefaultJobs = 8;
+
+// The texts given on the command line, one result line each.
+int convertArguments(const ConverterSettings& settings, const std::vector<const char*>& texts);
+
+// Each line of standard input; a large file on jobs threads (when none, kDefaultJobs or the
+// usable processors when fewer).
+int convertStandardInput(const ConverterSettings& settings, std::optional<std::size_t> jobs);
+
+// The detection report of the image at path, plain or in JSON; a failure on standard error.
+int detectImage(const char* path, bool json);
+
+// Writes text (--help, --version) to standard output.
+int showText(std::string_view text);
+
+}  // namespace zarvo::cli

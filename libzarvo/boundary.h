@@ -1,0 +1,46 @@
+// What every function of the C interface does at the boundary: outcomes into zarvo_error, no
+// exception through, texts into the caller's fixed arrays.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "zarvo/zarvo.h"
+
+namespace zarvo::api {
+
+// Describes the outcome in error, when there is one, and gives the status back.
+zarvo_status outcome(zarvo_error* error, zarvo_status status, std::string_view message = {}, int systemError = 0) noexcept;
+
+inline zarvo_status succeeded(zarvo_error* error) noexcept { return outcome(error, ZARVO_OK); }
+inline zarvo_status badArgument(zarvo_error* error, std::string_view message) noexcept {
+    return outcome(error, ZARVO_ERROR_ARGUMENT, message);
+}
+
+// Runs body and gives its status; an exception becomes a status of its own instead of leaving
+// the library.
+template <typename Body>
+zarvo_status guarded(zarvo_error* error, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return outcome(error, ZARVO_ERROR_NO_MEMORY, "out of memory");
+    } catch (...) {
+        return outcome(error, ZARVO_ERROR_INTERNAL, "an internal fault of the library");
+    }
+}
+
+// text, cut to fit, with a NUL after it into out, and its length beside it.
+void putText(char* out, std::size_t size, std::size_t& length, std::string_view text) noexcept;
+template <std::size_t N>
+void putText(char (&out)[N], std::size_t& length, std::string_view text) noexcept {
+    putText(out, N, length, text);
+}
+
+// "$1F", "$FFFFFF": values in messages as the programs show them.
+std::string hexText(std::uint64_t value, int minDigits = 2);
+
+}  // namespace zarvo::api

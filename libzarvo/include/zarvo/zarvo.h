@@ -1,0 +1,271 @@
+/*
+ * libzarvo: the converter of Zarvo Address for other tools.
+ *
+ * Converts between a 24-bit SNES CPU address ($BB:AAAA) and the byte offset of the same data in
+ * a ROM image file, or in a ZSNES savestate, in nine memory maps; lists every address that
+ * reaches the same thing; and reads a ROM image's internal header. The rules are those of the
+ * Zarvo Address window and command line, byte for byte.
+ *
+ * Conventions:
+ *   - Every function is safe to call from any thread at any time: the library keeps no state.
+ *   - Texts are UTF-8. A text passed in has an explicit length and may hold any byte, NUL
+ *     included; a text given back has its length beside it and a NUL after it.
+ *   - Buffers belong to the caller. A function that fills a caller's array says how much it
+ *     needed, and fails with ZARVO_ERROR_BUFFER_TOO_SMALL when the array was too small.
+ *   - A function that can fail returns a zarvo_status and, when its last argument error is not
+ *     NULL, describes the outcome there: the status again, the system's error number and a
+ *     message. No exception leaves the library.
+ *   - Enumerations travel as int arguments and as 32-bit integers in structures; a value outside
+ *     its enumeration is ZARVO_ERROR_ARGUMENT.
+ *   - Windows: link zarvo.dll through its import library, or the static library with
+ *     ZARVO_STATIC defined before this header.
+ */
+#ifndef ZARVO_ZARVO_H
+#define ZARVO_ZARVO_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#define ZARVO_VERSION_MAJOR 1
+#define ZARVO_VERSION_MINOR 3
+#define ZARVO_VERSION_TEXT "1.03"
+/* One number that grows with each release: 103 for 1.03. */
+#define ZARVO_VERSION (ZARVO_VERSION_MAJOR * 100 + ZARVO_VERSION_MINOR)
+
+#if defined(_WIN32) && !defined(ZARVO_STATIC)
+#  if defined(ZARVO_BUILDING_LIBRARY)
+#    define ZARVO_API __declspec(dllexport)
+#  else
+#    define ZARVO_API __declspec(dllimport)
+#  endif
+#elif defined(__GNUC__) && defined(ZARVO_BUILDING_LIBRARY)
+#  define ZARVO_API __attribute__((visibility("default")))
+#else
+#  define ZARVO_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Outcomes ------------------------------------------------------------------------------ */
+
+typedef enum zarvo_status {
+    ZARVO_OK = 0,
+    ZARVO_ERROR_ARGUMENT = 1,          /* a NULL that must not be, a value outside its range */
+    ZARVO_ERROR_BUFFER_TOO_SMALL = 2,  /* the caller's array is too small; the count needed is given */
+    ZARVO_ERROR_NO_MEMORY = 3,
+    ZARVO_ERROR_CANNOT_OPEN = 4,       /* the path does not open for reading (system_error says why) */
+    ZARVO_ERROR_NOT_A_FILE = 5,        /* the path names a FIFO, a device or the like */
+    ZARVO_ERROR_READ = 6,              /* a read failed (system_error), or the file became shorter */
+    ZARVO_ERROR_UNKNOWN_MAP = 7,       /* neither internal header location holds a valid header */
+    ZARVO_ERROR_INTERNAL = 8           /* a fault of the library itself */
+} zarvo_status;
+
+#define ZARVO_MESSAGE_SIZE 256
+
+typedef struct zarvo_error {
+    int32_t status;        /* the zarvo_status the call returned */
+    int32_t system_error;  /* errno on POSIX, GetLastError() on Windows; 0 when the system did not fail */
+    size_t message_length;
+    char message[ZARVO_MESSAGE_SIZE];  /* empty on success; "Could not access ROM! (No such file or directory)" */
+} zarvo_error;
+
+/* "ok", "argument", "buffer-too-small", "no-memory", "cannot-open", "not-a-file", "read",
+   "unknown-map", "internal"; NULL for any other value. */
+ZARVO_API const char *zarvo_status_name(int status);
+
+/* ---- Version ------------------------------------------------------------------------------- */
+
+/* ZARVO_VERSION and ZARVO_VERSION_TEXT of the library that runs, which may be newer than the
+   header a program was built with. */
+ZARVO_API int zarvo_version(void);
+ZARVO_API const char *zarvo_version_text(void);
+
+/* ---- Maps and options ---------------------------------------------------------------------- */
+
+typedef enum zarvo_map {
+    ZARVO_MAP_NONE = -1,       /* detection only: no valid header */
+    ZARVO_MAP_LOROM = 0,       /* LoROM, offsets to banks $00-$6F (and $F0-$FF for the last 512 KiB) */
+    ZARVO_MAP_LOROM80 = 1,     /* LoROM, offsets to banks $80-$FF */
+    ZARVO_MAP_HIROM = 2,
+    ZARVO_MAP_EXLOROM = 3,
+    ZARVO_MAP_EXHIROM = 4,
+    ZARVO_MAP_ZSNES_RAM = 5,   /* work RAM and its offset in a ZSNES savestate */
+    ZARVO_MAP_ZSNES_VRAM = 6,  /* video-RAM words and their offsets in a ZSNES savestate */
+    ZARVO_MAP_SA1 = 7,         /* SA-1 cartridges, with the bank registers of zarvo_options */
+    ZARVO_MAP_SUPERFX = 8      /* Super FX cartridges */
+} zarvo_map;
+#define ZARVO_MAP_COUNT 9
+
+/* "lorom", "lorom80", "hirom", "exlorom", "exhirom", "ram", "vram", "sa1", "superfx": the names
+   of the command line's --map; NULL for any other value. */
+ZARVO_API const char *zarvo_map_name(int map);
+/* The map of one of those names, exactly as written. ZARVO_ERROR_ARGUMENT for any other text. */
+ZARVO_API zarvo_status zarvo_map_from_name(const char *name, size_t length, int32_t *map, zarvo_error *error);
+
+typedef struct zarvo_options {
+    int32_t map;             /* a zarvo_map, ZARVO_MAP_LOROM to ZARVO_MAP_SUPERFX */
+    uint8_t copier_header;   /* nonzero: ROM file offsets count a $200-byte copier header */
+    uint8_t format_results;  /* nonzero: the other field as $BB:AAAA instead of six digits */
+    uint8_t pc_on_left;      /* nonzero: the arrow as a window with its PC field on the left shows it */
+    uint8_t sa1_bmaps;       /* ZARVO_MAP_SA1: BMAPS ($2224), the BW-RAM block at $6000-$7FFF, 0 to $1F */
+    uint8_t sa1_banks[4];    /* ZARVO_MAP_SA1: CXB, DXB, EXB, FXB ($2220-$2223) */
+} zarvo_options;
+
+/* LoROM, no copier header, six plain digits, PC field on the right, the SA-1's registers as at
+   reset (banks 00,01,02,03, BMAPS 0). */
+#define ZARVO_OPTIONS_INIT {ZARVO_MAP_LOROM, 0, 0, 0, 0, {0x00, 0x01, 0x02, 0x03}}
+ZARVO_API void zarvo_options_init(zarvo_options *options);
+
+/* ---- Conversion ---------------------------------------------------------------------------- */
+
+typedef enum zarvo_side {
+    ZARVO_SIDE_SNES = 0,  /* a SNES address (a video-RAM word in ZARVO_MAP_ZSNES_VRAM): to its PC offset */
+    ZARVO_SIDE_PC = 1     /* a PC offset: to its SNES address */
+} zarvo_side;
+
+/* What the address holds. The last three name nothing: an address with nothing behind it
+   ("SNES Reserved"), an offset without SNES address ("SNES N/A") and a SNES value that the map
+   does not convert ("SNES Invalid", in the savestate modes). */
+typedef enum zarvo_area {
+    ZARVO_AREA_ROM = 0,
+    ZARVO_AREA_WORK_RAM = 1,
+    ZARVO_AREA_VRAM = 2,
+    ZARVO_AREA_SRAM = 3,
+    ZARVO_AREA_BW_RAM = 4,         /* SA-1 */
+    ZARVO_AREA_I_RAM = 5,          /* SA-1 */
+    ZARVO_AREA_GAME_PAK_RAM = 6,   /* Super FX */
+    ZARVO_AREA_CPU_REGISTER = 7,   /* the console's registers, $2100-$437F */
+    ZARVO_AREA_SA1_REGISTER = 8,
+    ZARVO_AREA_GSU_REGISTER = 9,
+    ZARVO_AREA_RESERVED = 10,
+    ZARVO_AREA_NOT_APPLICABLE = 11,
+    ZARVO_AREA_INVALID = 12
+} zarvo_area;
+#define ZARVO_AREA_COUNT 13
+
+/* "rom", "work-ram", "vram", "sram", "bw-ram", "i-ram", "game-pak-ram", "cpu-register",
+   "sa1-register", "gsu-register", "reserved", "not-applicable", "invalid"; NULL otherwise. */
+ZARVO_API const char *zarvo_area_name(int area);
+
+#define ZARVO_FIELD_SIZE 16
+#define ZARVO_LABEL_SIZE 32
+#define ZARVO_PANEL_SIZE 48
+
+/* What one conversion shows, as a fresh window shows it. */
+typedef struct zarvo_result {
+    int32_t side;         /* the zarvo_side converted from */
+    int32_t area;         /* a zarvo_area */
+    uint32_t input;       /* the value the text gave (or the value given) */
+    uint32_t snes_value;  /* the SNES panel's value: a mirror is shown where the window shows it */
+    uint32_t pc_value;    /* the PC panel's value: an offset, copier header included, or 0 */
+    size_t field_length;
+    size_t snes_label_length;
+    size_t pc_label_length;
+    size_t snes_panel_length;
+    size_t pc_panel_length;
+    char field[ZARVO_FIELD_SIZE];       /* the other field's text: "000200", or "$00:0200" formatted */
+    char snes_label[ZARVO_LABEL_SIZE];  /* "SNES LoROM", "SNES RAM", "SNES INIDISP", "SNES N/A" ... */
+    char pc_label[ZARVO_LABEL_SIZE];    /* "PC File Address", "ZSNES ZST", "PC N/A" ... */
+    char snes_panel[ZARVO_PANEL_SIZE];  /* label, CR LF, $BB:AAAA: "SNES LoROM\r\n$80:8000" */
+    char pc_panel[ZARVO_PANEL_SIZE];
+    char arrow[2];                      /* ">" or "<": from the field typed in to the field written */
+} zarvo_result;
+
+/* Converts text typed on side (a zarvo_side) as if it were typed into a fresh window, as the
+   command line does: the first 18 characters count (a well-formed UTF-8 sequence is one
+   character, and so is every other byte), every character that is not a hexadecimal digit is
+   dropped, and at most six digits are taken. text may be NULL when length is 0. */
+ZARVO_API zarvo_status zarvo_convert_text(const zarvo_options *options, int side, const char *text, size_t length,
+                                          zarvo_result *result, zarvo_error *error);
+
+/* Converts a value from 0 to $FFFFFF; a larger one is ZARVO_ERROR_ARGUMENT. */
+ZARVO_API zarvo_status zarvo_convert_value(const zarvo_options *options, int side, uint32_t value,
+                                           zarvo_result *result, zarvo_error *error);
+
+/* The most aliases one address or offset has in any map. */
+#define ZARVO_MAX_ALIASES 160
+
+/* Every SNES address that reaches the same thing, in ascending order (the command line's
+   --aliases): for an address, those whose conversion shows the same SNES label and PC panel (for
+   a register, the same register), the address among them; none for a reserved or invalid one.
+   For an offset (ZARVO_SIDE_PC), the addresses that convert to it; none when it has no SNES
+   address. count receives the number of aliases; the first min(capacity, count) are written to
+   addresses, which may be NULL when capacity is 0, and a capacity below the count is
+   ZARVO_ERROR_BUFFER_TOO_SMALL. */
+ZARVO_API zarvo_status zarvo_aliases(const zarvo_options *options, int side, uint32_t value,
+                                     uint32_t *addresses, size_t capacity, size_t *count, zarvo_error *error);
+
+/* ---- ROM images ---------------------------------------------------------------------------- */
+
+#define ZARVO_TITLE_BYTES 21
+#define ZARVO_TITLE_SIZE 64
+#define ZARVO_CHIP_SIZE 32
+#define ZARVO_REGION_SIZE 16
+
+/* What a ROM image's file size and internal header say. */
+typedef struct zarvo_detection {
+    uint64_t file_size;
+    uint64_t rom_size;        /* 1 KiB << the header's ROM size code, when rom_size_known */
+    uint64_t sram_size;       /* 1 KiB << the SRAM size code, 0 for code 0, when sram_size_known */
+    int32_t map;              /* the window's rule: ZARVO_MAP_LOROM to ZARVO_MAP_EXHIROM, or ZARVO_MAP_NONE */
+    int32_t suggested_map;    /* the map to convert with: ZARVO_MAP_SA1 or ZARVO_MAP_SUPERFX for those
+                                 boards, otherwise map; ZARVO_MAP_NONE without a header */
+    uint32_t header_offset;   /* the file offset of the header below, copier header included */
+    uint16_t checksum;
+    uint16_t complement;
+    uint16_t image_checksum;  /* the sum of the whole image, as the console sees it */
+    uint8_t copier_header;    /* bit 9 of the file size, as the window decides it; set even without a header */
+    uint8_t has_header;       /* a valid header was found: everything below describes it */
+    uint8_t checksum_valid;   /* image_checksum equals checksum */
+    uint8_t rom_size_known;
+    uint8_t sram_size_known;
+    uint8_t map_mode;
+    uint8_t cartridge_type;
+    uint8_t rom_size_code;
+    uint8_t sram_size_code;
+    uint8_t country;
+    uint8_t developer;
+    uint8_t version;
+    uint8_t chip_subtype;     /* the byte before the header, which names the chip of a type $Fx */
+    uint8_t title_bytes[ZARVO_TITLE_BYTES];  /* as stored */
+    size_t title_length;
+    size_t chip_length;
+    size_t region_length;
+    char title[ZARVO_TITLE_SIZE];    /* ASCII as is, katakana as UTF-8, other bytes "?"; trailing blanks dropped */
+    char chip[ZARVO_CHIP_SIZE];      /* "ROM", "ROM+SA-1+RAM+battery", "unknown ($XX)" ... */
+    char region[ZARVO_REGION_SIZE];  /* "Japan", "USA", "unknown ($XX)" ... */
+} zarvo_detection;
+
+/* Detects the map of an image held in memory (size bytes from bytes; bytes may be NULL when size
+   is 0), or of the file at path (UTF-8, length bytes, no NUL inside). The window's rule decides
+   map and copier_header; the facts come from the header where it found a valid one (an image it
+   maps as ExHiROM from $40FFC0 when that header is valid). When no location holds a valid
+   header, detection still tells file_size and copier_header, and the call returns
+   ZARVO_ERROR_UNKNOWN_MAP. */
+ZARVO_API zarvo_status zarvo_detect_bytes(const void *bytes, size_t size, zarvo_detection *detection,
+                                          zarvo_error *error);
+ZARVO_API zarvo_status zarvo_detect_file(const char *path, size_t length, zarvo_detection *detection,
+                                         zarvo_error *error);
+
+typedef enum zarvo_report_format {
+    ZARVO_REPORT_PLAIN = 0,  /* "map: hirom\ncopier header: yes\n..." */
+    ZARVO_REPORT_JSON = 1    /* one object and a line feed, with file as its first key */
+} zarvo_report_format;
+
+/* The report the command line's --detect prints for a detection, in format (a
+   zarvo_report_format): in JSON with the file's name (file_length bytes, any bytes; file may be
+   NULL when file_length is 0), or plain, which is empty for a detection without a header.
+   length receives the report's size in bytes; when capacity is above it, the report and a NUL
+   are written to buffer (which may be NULL when capacity is 0), otherwise
+   ZARVO_ERROR_BUFFER_TOO_SMALL and buffer is left as it was. */
+ZARVO_API zarvo_status zarvo_detection_report(const zarvo_detection *detection, int format,
+                                              const char *file, size_t file_length, char *buffer, size_t capacity,
+                                              size_t *length, zarvo_error *error);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZARVO_ZARVO_H */

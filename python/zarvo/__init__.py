@@ -1,0 +1,425 @@
+"""SNES address and ROM file offset conversion, aliases and ROM detection of Zarvo Address.
+
+The rules are the library's (libzarvo), the same as the window's and the command line's:
+
+>>> import zarvo
+>>> zarvo.to_pc("80:8000", map="lorom", header=True).field
+'000200'
+>>> zarvo.to_snes(0x200, map="hirom", header=True).snes_panel
+'SNES HiROM\\r\\n$C0:0000'
+>>> [f"${a >> 16:02X}:{a & 0xFFFF:04X}" for a in zarvo.aliases(0x200, map="lorom", header=True, pc=True)]
+['$00:8000', '$80:8000']
+
+A text converts as if typed into a fresh window: its first 18 characters count, every character
+that is not a hexadecimal digit is dropped, and at most six digits are taken. A number converts
+as it is (0 to 0xFFFFFF). Failures are exceptions: ArgumentError (a ValueError) for what the
+library refuses, FileError (an OSError) for a file that cannot be read, UnknownMapError for an
+image without a valid internal header.
+
+The library is found where ZARVO_LIBRARY names it, else beside this module, else where the
+system's loader looks.
+"""
+
+import ctypes
+import dataclasses
+import enum
+import os
+import sys
+import threading
+import typing
+
+__all__ = [
+    "Area", "ArgumentError", "Conversion", "Detection", "Error", "FileError", "Map", "UnknownMapError",
+    "aliases", "detect", "library_version", "to_pc", "to_snes",
+]
+
+
+class Map(enum.IntEnum):
+    """The nine maps; their names are the command line's --map names."""
+    LOROM = 0
+    LOROM80 = 1
+    HIROM = 2
+    EXLOROM = 3
+    EXHIROM = 4
+    RAM = 5
+    VRAM = 6
+    SA1 = 7
+    SUPERFX = 8
+
+
+class Area(enum.IntEnum):
+    """What an address holds; the last three name nothing."""
+    ROM = 0
+    WORK_RAM = 1
+    VRAM = 2
+    SRAM = 3
+    BW_RAM = 4
+    I_RAM = 5
+    GAME_PAK_RAM = 6
+    CPU_REGISTER = 7
+    SA1_REGISTER = 8
+    GSU_REGISTER = 9
+    RESERVED = 10
+    NOT_APPLICABLE = 11
+    INVALID = 12
+
+
+class Error(Exception):
+    """A failure of the library: status is its name ("argument", "read" ...), system_error the
+    system's error number (0 when the system did not fail), message what it says."""
+
+    def __init__(self, message, status, system_error=0):
+        super().__init__(message)
+        self.message = message
+        self.status = status
+        self.system_error = system_error
+
+
+class ArgumentError(Error, ValueError):
+    """A value the library refuses: an unknown map, a value above 0xFFFFFF, BMAPS above 0x1F."""
+
+
+class FileError(Error, OSError):
+    """A file that cannot be opened or read; errno and filename as OSError has them."""
+
+    def __init__(self, message, status, system_error=0, filename=None):
+        super().__init__(message, status, system_error)
+        self.errno = system_error or None
+        self.strerror = message
+        self.filename = filename
+
+    def __str__(self):
+        return self.message
+
+
+class UnknownMapError(Error):
+    """No internal header location holds a valid header; detection says what the size does."""
+
+    def __init__(self, message, status, detection):
+        super().__init__(message, status)
+        self.detection = detection
+
+
+# ---- The library's structures, as zarvo.h declares them ----------------------------------------
+
+class _Error(ctypes.Structure):
+    _fields_ = [("status", ctypes.c_int32), ("system_error", ctypes.c_int32), ("message_length", ctypes.c_size_t),
+                ("message", ctypes.c_char * 256)]
+
+
+class _Options(ctypes.Structure):
+    _fields_ = [("map", ctypes.c_int32), ("copier_header", ctypes.c_uint8), ("format_results", ctypes.c_uint8),
+                ("pc_on_left", ctypes.c_uint8), ("sa1_bmaps", ctypes.c_uint8), ("sa1_banks", ctypes.c_uint8 * 4)]
+
+
+class _Result(ctypes.Structure):
+    _fields_ = [("side", ctypes.c_int32), ("area", ctypes.c_int32), ("input", ctypes.c_uint32),
+                ("snes_value", ctypes.c_uint32), ("pc_value", ctypes.c_uint32),
+                ("field_length", ctypes.c_size_t), ("snes_label_length", ctypes.c_size_t),
+                ("pc_label_length", ctypes.c_size_t), ("snes_panel_length", ctypes.c_size_t),
+                ("pc_panel_length", ctypes.c_size_t), ("field", ctypes.c_char * 16), ("snes_label", ctypes.c_char * 32),
+                ("pc_label", ctypes.c_char * 32), ("snes_panel", ctypes.c_char * 48), ("pc_panel", ctypes.c_char * 48),
+                ("arrow", ctypes.c_char * 2)]
+
+
+class _Detection(ctypes.Structure):
+    _fields_ = [("file_size", ctypes.c_uint64), ("rom_size", ctypes.c_uint64), ("sram_size", ctypes.c_uint64),
+                ("map", ctypes.c_int32), ("suggested_map", ctypes.c_int32), ("header_offset", ctypes.c_uint32),
+                ("checksum", ctypes.c_uint16), ("complement", ctypes.c_uint16), ("image_checksum", ctypes.c_uint16),
+                ("copier_header", ctypes.c_uint8), ("has_header", ctypes.c_uint8), ("checksum_valid", ctypes.c_uint8),
+                ("rom_size_known", ctypes.c_uint8), ("sram_size_known", ctypes.c_uint8), ("map_mode", ctypes.c_uint8),
+                ("cartridge_type", ctypes.c_uint8), ("rom_size_code", ctypes.c_uint8),
+                ("sram_size_code", ctypes.c_uint8), ("country", ctypes.c_uint8), ("developer", ctypes.c_uint8),
+                ("version", ctypes.c_uint8), ("chip_subtype", ctypes.c_uint8), ("title_bytes", ctypes.c_uint8 * 21),
+                ("title_length", ctypes.c_size_t), ("chip_length", ctypes.c_size_t),
+                ("region_length", ctypes.c_size_t), ("title", ctypes.c_char * 64), ("chip", ctypes.c_char * 32),
+                ("region", ctypes.c_char * 16)]
+
+
+_SNES, _PC = 0, 1
+_OK, _UNKNOWN_MAP = 0, 7
+_FILE_STATUSES = (4, 5, 6)  # cannot open, not a file, read
+_MAX_ALIASES = 160
+
+
+def _library_names():
+    here = os.path.dirname(os.path.abspath(__file__))
+    if sys.platform == "win32":
+        return [os.path.join(here, "zarvo.dll"), "zarvo.dll"]
+    if sys.platform == "darwin":
+        return [os.path.join(here, "libzarvo.1.dylib"), "libzarvo.1.dylib"]
+    return [os.path.join(here, "libzarvo.so.1"), "libzarvo.so.1"]
+
+
+def _load():
+    explicit = os.environ.get("ZARVO_LIBRARY")
+    reasons = []
+    for name in [explicit] if explicit else _library_names():
+        try:
+            library = ctypes.CDLL(name)
+        except OSError as failure:
+            reasons.append(str(failure))
+            continue
+        _declare(library)
+        if library.zarvo_version() // 100 != 1:
+            raise ImportError(f"{name} is libzarvo {library.zarvo_version_text().decode()}, not 1.x")
+        return library, ctypes.CDLL(name)
+    raise ImportError("libzarvo cannot be loaded: " + "; ".join(reasons))
+
+
+def _declare(lib):
+    P = ctypes.POINTER
+    size, status = ctypes.c_size_t, ctypes.c_int
+    signatures = {
+        "zarvo_version": ([], ctypes.c_int),
+        "zarvo_version_text": ([], ctypes.c_char_p),
+        "zarvo_status_name": ([ctypes.c_int], ctypes.c_char_p),
+        "zarvo_map_name": ([ctypes.c_int], ctypes.c_char_p),
+        "zarvo_map_from_name": ([ctypes.c_char_p, size, P(ctypes.c_int32), P(_Error)], status),
+        "zarvo_options_init": ([P(_Options)], None),
+        "zarvo_convert_text": ([P(_Options), ctypes.c_int, ctypes.c_char_p, size, P(_Result), P(_Error)], status),
+        "zarvo_convert_value": ([P(_Options), ctypes.c_int, ctypes.c_uint32, P(_Result), P(_Error)], status),
+        "zarvo_aliases": ([P(_Options), ctypes.c_int, ctypes.c_uint32, P(ctypes.c_uint32), size, P(size), P(_Error)],
+                          status),
+        "zarvo_detect_bytes": ([ctypes.c_char_p, size, P(_Detection), P(_Error)], status),
+        "zarvo_detect_file": ([ctypes.c_char_p, size, P(_Detection), P(_Error)], status),
+        "zarvo_detection_report": ([P(_Detection), ctypes.c_int, ctypes.c_char_p, size, ctypes.c_char_p, size, P(size),
+                                    P(_Error)], status),
+    }
+    for name, (arguments, result) in signatures.items():
+        function = getattr(lib, name)
+        function.argtypes = arguments
+        function.restype = result
+
+
+# Every function declared, for everything but the conversions themselves; those go through a second
+# handle without declarations, whose arguments are made ready beforehand (a call through the declared
+# one takes three times as long).
+_lib, _undeclared = _load()
+_convert_value = _undeclared.zarvo_convert_value
+_convert_text = _undeclared.zarvo_convert_text
+
+
+def library_version():
+    """The version of the libzarvo that runs, such as "1.03"."""
+    return _lib.zarvo_version_text().decode()
+
+
+def _failure(error, filename=None, detection=None):
+    message = error.message[:error.message_length].decode("utf-8", "replace")
+    status = _lib.zarvo_status_name(error.status).decode()
+    if error.status in _FILE_STATUSES:
+        return FileError(message, status, error.system_error, filename)
+    if error.status == _UNKNOWN_MAP:
+        return UnknownMapError(message, status, detection)
+    if error.status == 1:
+        return ArgumentError(message, status)
+    return Error(message, status, error.system_error)
+
+
+# ---- Conversion ----------------------------------------------------------------------------
+
+class Conversion(typing.NamedTuple):
+    """What a fresh window shows for one conversion."""
+    input: int        # the value the text gave, or the value given
+    direction: str    # "snes-to-pc" or "pc-to-snes"
+    field: str        # the other field's text: "000200", or "$00:0200" with format
+    snes_panel: str   # label, CR LF, $BB:AAAA: "SNES LoROM\r\n$80:8000"
+    pc_panel: str
+    arrow: str        # ">" or "<": from the field typed in to the field written
+    snes_label: str
+    pc_label: str
+    snes_value: int   # the values the panels show
+    pc_value: int
+    area: Area
+
+
+_options_made = {}
+
+
+def _map_number(map):
+    if isinstance(map, Map):
+        return int(map)
+    if isinstance(map, str):
+        number = ctypes.c_int32()
+        error = _Error()
+        encoded = map.encode("utf-8", "surrogateescape")
+        if _lib.zarvo_map_from_name(encoded, len(encoded), ctypes.byref(number), ctypes.byref(error)) != _OK:
+            raise _failure(error)
+        return number.value
+    raise TypeError(f"map must be a name or a zarvo.Map, not {type(map).__name__}")
+
+
+def _options(map, header, format, sa1_banks, bmaps, pc_on_left):
+    """The library's options and a reference to them, made once for each set of arguments."""
+    given = (map, header, format, sa1_banks, bmaps, pc_on_left)
+    made = _options_made.get(given) if sa1_banks.__hash__ is not None else None
+    if made is not None:
+        return made
+    key = (map, bool(header), bool(format), tuple(sa1_banks), bmaps, bool(pc_on_left))
+    made = _options_made.get(key)
+    if made is None:
+        if len(key[3]) != 4 or not all(isinstance(b, int) and 0 <= b <= 0xFF for b in key[3]):
+            raise ArgumentError("sa1_banks must be four bytes (CXB, DXB, EXB, FXB)", "argument")
+        if not isinstance(bmaps, int) or not 0 <= bmaps <= 0xFF:
+            raise ArgumentError(f"BMAPS must be a byte, not {bmaps!r}", "argument")
+        options = _Options(_map_number(map), key[1], key[2], key[5], bmaps, (ctypes.c_uint8 * 4)(*key[3]))
+        made = (options, ctypes.byref(options))
+    if len(_options_made) < 512:
+        _options_made[key] = made
+        if sa1_banks.__hash__ is not None:
+            _options_made[given] = made
+    return made
+
+
+def _text(record, name):
+    return getattr(record, name)[:getattr(record, name + "_length")].decode("utf-8", "replace")
+
+
+_AREAS = tuple(Area)
+_DIRECTIONS = ("snes-to-pc", "pc-to-snes")
+_local = threading.local()
+_new_tuple = tuple.__new__
+
+
+def _result_record():
+    """This thread's own result record and a reference to it."""
+    record = getattr(_local, "result", None)
+    if record is None:
+        result = _Result()
+        record = _local.result = (result, ctypes.byref(result))
+    return record
+
+
+def _check_range(value):
+    """What the library takes as a 32-bit number; it refuses what is above $FFFFFF itself."""
+    if value < 0:
+        raise ArgumentError(f"value {value} is below 0", "argument")
+    if value > 0xFFFFFFFF:
+        raise ArgumentError(f"value ${value:X} is above $FFFFFF", "argument")
+
+
+def _convert(side, value, options):
+    options, options_ref = options
+    result, result_ref = _result_record()
+    if isinstance(value, int) and not isinstance(value, bool) and 0 <= value <= 0xFFFFFF:
+        status = _convert_value(options_ref, side, value, result_ref, None)
+    elif isinstance(value, (str, bytes, bytearray)):
+        text = value.encode("utf-8", "surrogateescape") if isinstance(value, str) else bytes(value)
+        status = _convert_text(options_ref, side, text, ctypes.c_size_t(len(text)), result_ref, None)
+    elif isinstance(value, int) and not isinstance(value, bool):
+        _check_range(value)
+        status = _lib.zarvo_convert_value(options_ref, side, value, result_ref, None)  # refused: above $FFFFFF
+    else:
+        raise TypeError(f"convert a text or an int, not {type(value).__name__}")
+    if status != _OK:
+        error = _Error()
+        if isinstance(value, int):
+            _lib.zarvo_convert_value(options_ref, side, value, result_ref, ctypes.byref(error))
+        else:
+            _lib.zarvo_convert_text(options_ref, side, text, len(text), result_ref, ctypes.byref(error))
+        raise _failure(error)
+    # The texts of a conversion are ASCII and hold no NUL.
+    return _new_tuple(Conversion, (
+        result.input, _DIRECTIONS[side], result.field.decode(), result.snes_panel.decode(), result.pc_panel.decode(),
+        result.arrow.decode(), result.snes_label.decode(), result.pc_label.decode(), result.snes_value,
+        result.pc_value, _AREAS[result.area]))
+
+
+def to_pc(address, map="lorom", header=False, format=False, sa1_banks=(0, 1, 2, 3), bmaps=0, pc_on_left=False):
+    """The PC offset of a SNES address (a text or an int), as a Conversion."""
+    return _convert(_SNES, address, _options(map, header, format, sa1_banks, bmaps, pc_on_left))
+
+
+def to_snes(offset, map="lorom", header=False, format=False, sa1_banks=(0, 1, 2, 3), bmaps=0, pc_on_left=False):
+    """The SNES address of a PC offset (a text or an int), as a Conversion."""
+    return _convert(_PC, offset, _options(map, header, format, sa1_banks, bmaps, pc_on_left))
+
+
+def aliases(value, map="lorom", header=False, pc=False, sa1_banks=(0, 1, 2, 3), bmaps=0):
+    """Every SNES address, in ascending order, that reaches what an address reaches (with pc, every
+    one that converts to an offset): the command line's --aliases. value is a text or an int."""
+    options = _options(map, header, False, sa1_banks, bmaps, False)
+    side = _PC if pc else _SNES
+    number = _convert(side, value, options).input if not isinstance(value, int) else value
+    _check_range(number)
+    found = (ctypes.c_uint32 * _MAX_ALIASES)()
+    count = ctypes.c_size_t()
+    error = _Error()
+    if _lib.zarvo_aliases(options[1], side, number, found, _MAX_ALIASES, ctypes.byref(count), ctypes.byref(error)) != _OK:
+        raise _failure(error)
+    return list(found[:count.value])
+
+
+# ---- Detection -----------------------------------------------------------------------------
+
+@dataclasses.dataclass(frozen=True)
+class Detection:
+    """What a ROM image's size and internal header say. Without a header (has_header False) the
+    header's fields are None."""
+    file_size: int
+    copier_header: bool     # bit 9 of the file size, as the window decides it
+    map: Map                # the window's rule
+    suggested_map: Map      # the map to convert with: SA1 or SUPERFX for those boards, else map
+    has_header: bool
+    header_offset: int
+    title: str
+    title_bytes: bytes
+    map_mode: int
+    cartridge_type: int
+    chip: str
+    chip_subtype: int
+    rom_size: int           # bytes, None when the size code is beyond reason
+    sram_size: int
+    region: str
+    country: int
+    developer: int
+    version: int
+    checksum: int
+    complement: int
+    image_checksum: int     # the sum of the whole image as the console sees it
+    checksum_valid: bool
+    _record: _Detection = dataclasses.field(repr=False, compare=False)
+
+    def report(self, json=False, file=""):
+        """The command line's --detect report: plain, or one line of JSON with file's name."""
+        name = os.fsencode(file) if not isinstance(file, bytes) else file
+        length = ctypes.c_size_t()
+        error = _Error()
+        form = 1 if json else 0
+        _lib.zarvo_detection_report(ctypes.byref(self._record), form, name, len(name), None, 0, ctypes.byref(length), None)
+        buffer = ctypes.create_string_buffer(length.value + 1)
+        if _lib.zarvo_detection_report(ctypes.byref(self._record), form, name, len(name), buffer, len(buffer),
+                                       ctypes.byref(length), ctypes.byref(error)) != _OK:
+            raise _failure(error)
+        return buffer.raw[:length.value].decode("utf-8", "replace")
+
+
+def _detection(record):
+    if not record.has_header:
+        none = [None] * 17
+        return Detection(record.file_size, bool(record.copier_header), None, None, False, *none, record)
+    return Detection(
+        record.file_size, bool(record.copier_header), Map(record.map), Map(record.suggested_map), True,
+        record.header_offset, _text(record, "title"), bytes(record.title_bytes), record.map_mode, record.cartridge_type,
+        _text(record, "chip"), record.chip_subtype, record.rom_size if record.rom_size_known else None,
+        record.sram_size if record.sram_size_known else None, _text(record, "region"), record.country,
+        record.developer, record.version, record.checksum, record.complement, record.image_checksum,
+        bool(record.checksum_valid), record)
+
+
+def detect(image):
+    """Detects the map of a ROM image: a path (str or os.PathLike), or the image's bytes (bytes,
+    bytearray, memoryview)."""
+    record = _Detection()
+    error = _Error()
+    if isinstance(image, (bytes, bytearray, memoryview)):
+        data = bytes(image)
+        outcome = _lib.zarvo_detect_bytes(data, len(data), ctypes.byref(record), ctypes.byref(error))
+        path = None
+    else:
+        path = os.fsencode(image)
+        outcome = _lib.zarvo_detect_file(path, len(path), ctypes.byref(record), ctypes.byref(error))
+    if outcome != _OK:
+        raise _failure(error, os.fsdecode(path) if path is not None else None, _detection(record))
+    return _detection(record)

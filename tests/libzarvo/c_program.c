@@ -1,0 +1,50 @@
+/* A C program on the library as installed: built as C99 with every warning an error, linked with
+   the shared or the static library, it converts, lists aliases and reports, and exits with 0
+   when each gives what the command line gives. */
+#include <stdio.h>
+#include <string.h>
+
+#include <zarvo/zarvo.h>
+
+static int failures = 0;
+
+static void expect(int ok, const char *what) {
+    if (!ok) {
+        fprintf(stderr, "c_program: %s\n", what);
+        ++failures;
+    }
+}
+
+int main(void) {
+    zarvo_options options = ZARVO_OPTIONS_INIT;
+    zarvo_result result;
+    zarvo_error error;
+    uint32_t aliases[ZARVO_MAX_ALIASES];
+    size_t count = 0;
+    const unsigned char image[0x8000] = {0};
+    zarvo_detection detection;
+    char report[1024];
+    size_t length = 0;
+
+    expect(zarvo_version() == ZARVO_VERSION, "the library's version is the header's");
+    options.copier_header = 1;
+    expect(zarvo_convert_text(&options, ZARVO_SIDE_SNES, "80:8000", 7, &result, &error) == ZARVO_OK, "convert");
+    expect(strcmp(result.field, "000200") == 0 && result.area == ZARVO_AREA_ROM, "80:8000 is 000200");
+    expect(strcmp(result.snes_panel, "SNES LoROM\r\n$80:8000") == 0, "the SNES panel");
+    expect(zarvo_aliases(&options, ZARVO_SIDE_PC, 0x200, aliases, ZARVO_MAX_ALIASES, &count, &error) == ZARVO_OK &&
+               count == 2 && aliases[0] == 0x008000 && aliases[1] == 0x808000,
+           "the aliases of 000200");
+    options.map = ZARVO_MAP_COUNT;
+    expect(zarvo_convert_value(&options, ZARVO_SIDE_SNES, 0, &result, &error) == ZARVO_ERROR_ARGUMENT &&
+               strcmp(error.message, "unknown map 9") == 0,
+           "a bad map is refused");
+    expect(zarvo_detect_bytes(image, sizeof image, &detection, &error) == ZARVO_ERROR_UNKNOWN_MAP &&
+               detection.file_size == sizeof image,
+           "a blank image has no header");
+    expect(zarvo_detection_report(&detection, ZARVO_REPORT_JSON, "blank.sfc", 9, report, sizeof report, &length,
+                                  &error) == ZARVO_OK &&
+               strncmp(report, "{\"file\":\"blank.sfc\",\"copierHeader\":false,\"map\":null,", 52) == 0,
+           "the report of a blank image");
+    if (failures == 0) printf("c_program: all as the command line gives it\n");
+    return failures == 0 ? 0 : 1;
+}
