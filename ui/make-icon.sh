@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
-# Regenerates ui/zarvo.ico: a game cartridge with a two-way arrow on its label,
-# in 16x16, 32x32 and 48x48, 32-bit colour with alpha. Needs ImageMagick (convert).
+# The program's icon: a game cartridge with a two-way arrow on its label. Needs ImageMagick (convert).
+#   ui/make-icon.sh                   regenerates ui/zarvo.ico: 16x16, 32x32 and 48x48, 32-bit colour with alpha
+#   ui/make-icon.sh --png DIR SIZE... writes DIR/SIZExSIZE/zarvo-address.png for each size, for the Linux
+#                                     desktop's larger icons (the build does this)
 set -euo pipefail
+png_dir=""
+if [ "${1:-}" = --png ]; then
+  [ $# -ge 3 ] || { echo "usage: $0 [--png DIR SIZE...]" >&2; exit 2; }
+  png_dir=$(realpath -m -- "$2")
+  shift 2
+fi
 cd "$(dirname "$0")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -27,6 +35,17 @@ convert -size 384x384 xc:none \
   -stroke none -fill '#e8731c' \
   -draw "polygon $(p 14 22) $(p 20 16) $(p 20 20) $(p 28 20) $(p 28 16) $(p 34 22) $(p 28 28) $(p 28 24) $(p 20 24) $(p 20 28)" \
   "$work/master.png"
+
+if [ -n "$png_dir" ]; then
+  for size in "$@"; do
+    [[ $size =~ ^[1-9][0-9]*$ ]] || { echo "make-icon.sh: '$size' is not a size" >&2; exit 2; }
+    mkdir -p "$png_dir/${size}x$size"
+    # Without the time chunks, so that every build writes the same bytes.
+    convert "$work/master.png" -filter Lanczos -resize "${size}x$size" -strip \
+      -define png:color-type=6 "PNG32:$png_dir/${size}x$size/zarvo-address.png"
+  done
+  exit 0
+fi
 
 for size in 16 32 48; do
   convert "$work/master.png" -filter Lanczos -resize ${size}x${size} \

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The library as installed into a scratch prefix: only the interface exported under its SONAME,
-# and C programs built against it through the CMake package and through pkg-config.
+# and C programs built against it through the CMake package and through pkg-config (consumers.sh).
 #
 #   tests/libzarvo/installed_check.sh BINARY_DIR SOURCE_DIR SCRATCH
 set -euo pipefail
@@ -33,29 +33,7 @@ declared=$(grep '^ZARVO_API ' "$source_dir/libzarvo/include/zarvo/zarvo.h" | gre
 [ "$exported" = "$declared" ] || fail "exported and declared differ: $(diff <(echo "$declared") <(echo "$exported") | tr '\n' ' ')"
 note "$(wc -l <<<"$exported") symbols exported, all of them the interface's"
 
-# Through the CMake package.
-build=$scratch/consumer
-cmake -S "$source_dir/tests/libzarvo/consumer" -B "$build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/consumer.log" 2>&1 ||
-  { cat "$scratch/consumer.log" >&2; fail "the consumer project does not configure"; }
-cmake --build "$build" >>"$scratch/consumer.log" 2>&1 || { cat "$scratch/consumer.log" >&2; fail "the consumer project does not build"; }
-for program in with_shared with_static; do
-  [ -x "$build/$program" ] && "$build/$program" >/dev/null || fail "$program built with the CMake package fails"
-done
-ldd "$build/with_shared" | grep -q "libzarvo.so.1 => $libdir" || fail "with_shared does not use the installed library"
-if ldd "$build/with_static" | grep -q libzarvo; then fail "with_static needs the shared library"; fi
-
-# Through pkg-config.
-export PKG_CONFIG_PATH=$libdir/pkgconfig
-[ "$(pkg-config --modversion zarvo)" = "$(sed -n 's/^#define ZARVO_VERSION_TEXT "\(.*\)"/\1/p' "$prefix/include/zarvo/zarvo.h")" ] ||
-  fail "pkg-config gives version $(pkg-config --modversion zarvo)"
-# shellcheck disable=SC2046
-cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$source_dir/tests/libzarvo/c_program.c" -o "$scratch/pc_shared" \
-  $(pkg-config --cflags --libs zarvo) && LD_LIBRARY_PATH=$libdir "$scratch/pc_shared" >/dev/null ||
-  fail "a C program built with pkg-config fails"
-# shellcheck disable=SC2046
-cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$source_dir/tests/libzarvo/c_program.c" -o "$scratch/pc_static" \
-  $(pkg-config --cflags zarvo) "$libdir/libzarvo.a" $(pkg-config --static --libs-only-l zarvo | sed 's/-lzarvo//') &&
-  "$scratch/pc_static" >/dev/null || fail "a C program linked statically with pkg-config's libraries fails"
+"$source_dir/tests/libzarvo/consumers.sh" "$prefix" "$source_dir" "$scratch" || fail "programs built against it fail"
 
 note "libzarvo.so.1: $(stat -L -c %s "$so") bytes as installed, $(strip -o "$scratch/stripped.so" "$so" && stat -c %s "$scratch/stripped.so") bytes stripped"
 [ "$failures" -eq 0 ]
