@@ -172,7 +172,8 @@ for binary in usr/bin/zarvo-address:zarvo-address usr/bin/zarvo-address-cli:zarv
   package=${binary##*:}
   file=$root/${binary%:*}
   name=$(basename "$file")
-  readelf -S "$file" | grep -qE '\.(symtab|debug_info|comment) ' && fail "$name is not stripped"
+  kept=$(readelf -S -W "$file" | { grep -oE ' \.(symtab|debug_[a-z]+|comment|note) ' || true; } | tr -d ' ' | sort -u | tr '\n' ' ')
+  [ -z "$kept" ] || fail "$name is not stripped as Debian strips: it keeps $kept"
   missing=$(LD_LIBRARY_PATH=$root/usr/lib/$triplet ldd "$file" | grep 'not found' || true)
   [ -z "$missing" ] || fail "$name: libraries not found: $missing"
   # The package holding each library linked directly must be in Depends.
