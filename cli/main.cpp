@@ -25,6 +25,11 @@ constexpr std::size_t kMaxJobs = 256;
 constexpr const char* kUsageText =
     "Usage: zarvo-address-cli [--map MODE] [OPTION...] [TEXT...]\n"
     "  or:  zarvo-address-cli --detect FILE [--json]\n"
+    "  or:  zarvo-address-cli --cheat [--map MODE] [--header] [--cheat-patch FILE [--rom FILE]]\n"
+    "                         [--json] [CODE...]\n"
+    "  or:  zarvo-address-cli --to-game-genie [--json] [ADDRESS=VALUE...]\n"
+    "  or:  zarvo-address-cli [--map MODE] [--rom FILE] [--header | --no-header] --patch FILE...\n"
+    "                         [--json]\n"
     "\n"
     "Converts each TEXT, or each line of standard input when no TEXT is given, as if it were\n"
     "typed into a fresh window: a SNES address to its PC offset, or with --pc a PC offset to\n"
@@ -46,7 +51,10 @@ constexpr const char* kUsageText =
     "                 (default 00,01,02,03, as at reset)\n"
     "  --bmaps N      with --map sa1: the BW-RAM block at $6000-$7FFF of banks $00-$3F and\n"
     "                 $80-$BF, hex 0 to 1F (default 0)\n"
-    "  --header       ROM file offsets count a $200-byte copier header\n"
+    "  --header       ROM file offsets count a $200-byte copier header; given before a --patch,\n"
+    "                 that patch and the later ones count one\n"
+    "  --no-header    ROM file offsets count no copier header (the default); given before a\n"
+    "                 --patch, neither that patch nor the later ones count one\n"
     "  --format       write the other field as $BB:AAAA instead of six digits\n"
     "  --pc           the texts are PC offsets (default: SNES addresses)\n"
     "  --aliases      also list every SNES address that reaches the same thing, in\n"
@@ -59,12 +67,51 @@ constexpr const char* kUsageText =
     "                 one thread)\n"
     "  --detect FILE  print the memory map and copier header found in a ROM image as the\n"
     "                 window finds them, what its internal header says, and the map to use\n"
+    "  --cheat        the texts are cheat codes, never plain addresses: a Game Genie code\n"
+    "                 XXXX-XXXX (with its hyphen) or a Pro Action Replay code AAAAAAVV (eight\n"
+    "                 hex digits, also what a Game Genie code without its hyphen reads as)\n"
+    "  --to-game-genie\n"
+    "                 the texts are ADDRESS=VALUE ($00:8F2C=00, 008F2C=00): each gives its\n"
+    "                 Game Genie code\n"
+    "  --cheat-patch FILE\n"
+    "                 with the codes of --cheat, also write FILE, an IPS patch of one record\n"
+    "                 at each code's ROM offset for the map and header given; a code whose\n"
+    "                 address is not ROM (work RAM, SRAM, registers...) cannot become a\n"
+    "                 change of the ROM, and then no patch is written\n"
+    "  --rom FILE     the ROM image --cheat-patch or --patch is for. --cheat-patch takes from\n"
+    "                 it the byte before offset $454F46, where no IPS record can start (its\n"
+    "                 offset reads as \"EOF\"), and refuses offsets past its end; --patch\n"
+    "                 applies each patch to it and checks the result. A ROM with a copier\n"
+    "                 header (512 bytes past a multiple of 1024) is taken without it for a\n"
+    "                 patch that counts none\n"
+    "  --patch FILE   an IPS, UPS or BPS patch to describe (repeatable): the SNES ranges it\n"
+    "                 changes in the map given, its size change and its checksums; with two\n"
+    "                 patches or more, every SNES range that more than one of them writes\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
     "\n"
-    "Exit status: 0 on success, 1 when a ROM image cannot be read or recognised or the\n"
-    "output cannot be written, 2 on a usage error. Interrupted, asked to end or sent SIGPIPE,\n"
-    "it stops after a whole line, writes out the lines converted so far and ends as the\n"
+    "With --cheat, each code is one line: the code, its kind, ADDRESS=VALUE, the SNES panel,\n"
+    "the PC panel and the aliases of the address, tab-separated; with --json one JSON object\n"
+    "a line with the keys input, code, format, address, value, area, snesPanel, pcPanel,\n"
+    "romOffset (null when the address is not ROM) and aliases. Without a text, each line of\n"
+    "standard input is a code.\n"
+    "\n"
+    "With --patch, each patch gives a line \"patch\" (the file, format, copier header, count\n"
+    "of records, hunks or actions, and the size change), a line \"checksums\", then a line for\n"
+    "each SNES range it changes: \"writes\" for the ranges it writes, or with --rom for UPS and\n"
+    "BPS \"differs\" for the exact bytes that differ from the ROM; each with the SNES range (-\n"
+    "for none), the area, the file offsets and the size. The ranges split where the map is not\n"
+    "contiguous. Then one \"conflict\" line for each SNES range written by more than one\n"
+    "patch, with the offsets in each patch's file. The fields are tab-separated; with --json\n"
+    "each line is a JSON object whose key \"kind\" is the line's first word. A patch that\n"
+    "cannot be used (cut short, lying about its sizes, writing past its target, an offset\n"
+    "that overflows, a failed checksum) is named on standard error with the byte offset and\n"
+    "what is wrong, and nothing is printed.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a ROM image cannot be read or recognised, a text is\n"
+    "not a cheat code, a code cannot go into the patch, a patch cannot be used or the output\n"
+    "cannot be written, 2 on a usage error. A conversion interrupted, asked to end or sent\n"
+    "SIGPIPE stops after a whole line, writes out the lines converted so far and ends as the\n"
     "signal would have ended it.\n";
 
 constexpr const char* kModeList = "lorom, lorom80, hirom, exlorom, exhirom, ram, vram, sa1 or superfx";
@@ -84,6 +131,11 @@ struct Arguments {
     ConverterSettings settings;
     bool conversionOptionGiven = false;
     const char* detectPath = nullptr;
+    bool cheat = false;
+    bool toGameGenie = false;
+    const char* cheatPatchPath = nullptr;
+    const char* romPath = nullptr;
+    std::vector<PatchFile> patches;
     bool sa1RegisterGiven = false;
     std::optional<std::size_t> jobs;
     std::vector<const char*> texts;
@@ -168,10 +220,17 @@ int takeJobs(Arguments& args, const char* count) {
     return 0;
 }
 
-int takeDetect(Arguments& args, const char* path) {
-    if (!path || *path == '\0') return usageError("--detect needs a file");
-    if (args.detectPath) return usageError("--detect given twice");
-    args.detectPath = path;
+// A path given once: --detect, --cheat-patch, --rom.
+int takeFile(const char* option, const char*& slot, const char* path) {
+    if (!path || *path == '\0') return usageError("%s needs a file", option);
+    if (slot) return usageError("%s given twice", option);
+    slot = path;
+    return 0;
+}
+
+int takePatch(Arguments& args, const char* path) {
+    if (!path || *path == '\0') return usageError("--patch needs a file");
+    args.patches.push_back({path, args.settings.options.copierHeader});
     return 0;
 }
 
@@ -185,16 +244,38 @@ int takeOption(Arguments& args, int argc, char** argv, int& i) {
     int status = -1;
     if (option.is("--map", value)) status = takeMap(args, value);
     else if (option.is("--jobs", value)) status = takeJobs(args, value);
-    else if (option.is("--detect", value)) status = takeDetect(args, value);
+    else if (option.is("--detect", value)) status = takeFile("--detect", args.detectPath, value);
+    else if (option.is("--cheat-patch", value)) status = takeFile("--cheat-patch", args.cheatPatchPath, value);
+    else if (option.is("--rom", value)) status = takeFile("--rom", args.romPath, value);
+    else if (option.is("--patch", value)) status = takePatch(args, value);
     else if (option.is("--sa1-banks", value)) status = takeSa1Banks(args, value);
     else if (option.is("--bmaps", value)) status = takeBmaps(args, value);
     else if (arg == "--aliases") args.settings.aliases = args.conversionOptionGiven = true;
     else if (arg == "--header") args.settings.options.copierHeader = args.conversionOptionGiven = true;
+    else if (arg == "--no-header") args.settings.options.copierHeader = false, args.conversionOptionGiven = true;
+    else if (arg == "--cheat") args.cheat = true;
+    else if (arg == "--to-game-genie") args.toGameGenie = true;
     else if (arg == "--format") args.settings.options.formatResults = args.conversionOptionGiven = true;
     else if (arg == "--pc") args.settings.fromPc = args.conversionOptionGiven = true;
     else if (arg == "--json") args.settings.json = true;
     else return usageError("unknown option '%s'", terminalSafe(arg).c_str());
     return status == 0 ? -1 : status;
+}
+
+// What goes with --cheat, --to-game-genie, --cheat-patch, --rom and --patch.
+int checkCheatAndPatchArguments(Arguments& args, bool cheats, bool patches) {
+    if (args.cheatPatchPath) args.cheat = true;
+    if (args.toGameGenie && args.cheat) return usageError("--to-game-genie does not go with --cheat or --cheat-patch");
+    if (cheats && patches) return usageError("--patch does not go with --cheat, --to-game-genie or --cheat-patch");
+    if (args.romPath && !args.cheatPatchPath && !patches) return usageError("--rom needs --patch or --cheat-patch");
+    if ((cheats || patches) && (args.settings.fromPc || args.settings.options.formatResults || args.jobs))
+        return usageError("--pc, --format and --jobs go with converting texts, not with %s",
+                          patches ? "--patch" : args.cheat ? "--cheat" : "--to-game-genie");
+    if (patches && args.settings.aliases) return usageError("--aliases does not go with --patch");
+    if (patches && !args.texts.empty())
+        return usageError("--patch takes no TEXT ('%s'): give each patch with a --patch of its own",
+                          terminalSafe(args.texts.front()).c_str());
+    return -1;
 }
 
 // -1 when the arguments are good, otherwise the exit status.
@@ -216,11 +297,14 @@ int parseArguments(int argc, char** argv, Arguments& args) {
             return status;
         }
     }
-    if (args.detectPath && (args.conversionOptionGiven || args.jobs || !args.texts.empty()))
+    const bool cheats = args.cheat || args.toGameGenie || args.cheatPatchPath;
+    const bool patches = !args.patches.empty();
+    if (args.detectPath && (args.conversionOptionGiven || args.jobs || !args.texts.empty() || cheats || patches ||
+                            args.romPath))
         return usageError("--detect takes a file and --json, nothing else");
     if (args.sa1RegisterGiven && args.settings.options.mapType != Sa1)
         return usageError("--sa1-banks and --bmaps need --map sa1");
-    return -1;
+    return checkCheatAndPatchArguments(args, cheats, patches);
 }
 
 }  // namespace
@@ -229,6 +313,9 @@ int main(int argc, char** argv) {
     Arguments args;
     if (const int status = parseArguments(argc, argv, args); status >= 0) return status;
     if (args.detectPath) return detectImage(args.detectPath, args.settings.json);
+    if (args.cheat || args.toGameGenie)
+        return runCheatJob({args.toGameGenie, args.settings, args.cheatPatchPath, args.romPath}, args.texts);
+    if (!args.patches.empty()) return runPatchJob({args.settings, args.romPath, args.patches});
     if (args.texts.empty()) return convertStandardInput(args.settings, args.jobs);
     return convertArguments(args.settings, args.texts);
 }

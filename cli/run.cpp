@@ -26,12 +26,6 @@ int finishOutput(Output& out, int status) {
     return status;
 }
 
-// "zarvo-address-cli: PATH: TEXT", with what the path holds made safe for a terminal.
-void reportFileProblem(const char* path, std::string_view text) {
-    std::fprintf(stderr, "%s: %s: %.*s\n", kProgram, terminalSafe(path).c_str(), static_cast<int>(text.size()),
-                 text.data());
-}
-
 std::string detectionReport(const zarvo_detection& detection, const char* path, bool json) {
     const zarvo_report_format format = json ? ZARVO_REPORT_JSON : ZARVO_REPORT_PLAIN;
     std::size_t length = 0;
@@ -72,18 +66,28 @@ int convertStandardInput(const ConverterSettings& settings, std::optional<std::s
     return finishOutput(out, readError == 0 ? 0 : kExitFailure);
 }
 
+int runCheatJob(const CheatJob& job, const std::vector<const char*>& texts) {
+    Output out(standardOutput());
+    return finishOutput(out, runCheats(out, job, texts, standardInput()));
+}
+
+int runPatchJob(const PatchJob& job) {
+    Output out(standardOutput());
+    return finishOutput(out, runPatches(out, job));
+}
+
 int detectImage(const char* path, bool json) {
     zarvo_detection detection;
     zarvo_error error;
     const zarvo_status status = zarvo_detect_file(path, std::strlen(path), &detection, &error);
     const std::string_view message(error.message, error.message_length);
     if (status != ZARVO_OK && status != ZARVO_ERROR_UNKNOWN_MAP) {
-        reportFileProblem(path, message);
+        reportProblem(path, message);
         return kExitFailure;
     }
     Output out(standardOutput());
     out.put(detectionReport(detection, path, json));
-    if (status == ZARVO_ERROR_UNKNOWN_MAP) reportFileProblem(path, message);
+    if (status == ZARVO_ERROR_UNKNOWN_MAP) reportProblem(path, message);
     return finishOutput(out, status == ZARVO_OK ? 0 : kExitFailure);
 }
 

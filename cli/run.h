@@ -7,11 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/cheat_command.h"
 #include "cli/converter.h"
+#include "cli/patch_command.h"
+#include "cli/text.h"
 
 namespace zarvo::cli {
 
-inline constexpr const char* kProgram = "zarvo-address-cli";
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 // Beyond eight workers the one thread that reads and writes is the limit: more only take
@@ -24,6 +26,12 @@ int convertArguments(const ConverterSettings& settings, const std::vector<const 
 // Each line of standard input; a large file on jobs threads (when none, kDefaultJobs or the
 // usable processors when fewer).
 int convertStandardInput(const ConverterSettings& settings, std::optional<std::size_t> jobs);
+
+// The cheat codes given, or each line of standard input when none, as the job says.
+int runCheatJob(const CheatJob& job, const std::vector<const char*>& texts);
+
+// What the job's patches change, and where they clash.
+int runPatchJob(const PatchJob& job);
 
 // The detection report of the image at path, plain or in JSON; a failure on standard error.
 int detectImage(const char* path, bool json);

@@ -1,6 +1,8 @@
 // Text made safe for a terminal.
 #include "cli/text.h"
 
+#include <cstdio>
+
 #include "core/text.h"
 
 namespace zarvo::cli {
@@ -34,6 +36,11 @@ std::string terminalSafe(std::string_view text) {
         i += escaped;
     }
     return safe;
+}
+
+void reportProblem(std::string_view subject, std::string_view text) {
+    const std::string safe = terminalSafe(subject);
+    std::fprintf(stderr, "%s: %s: %.*s\n", kProgram, safe.c_str(), static_cast<int>(text.size()), text.data());
 }
 
 }  // namespace zarvo::cli

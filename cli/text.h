@@ -7,9 +7,15 @@
 
 namespace zarvo::cli {
 
+inline constexpr const char* kProgram = "zarvo-address-cli";
+
 // text as it may reach a terminal: every control character (C0, DEL, C1) and every byte that
 // is not part of well-formed UTF-8 is written as \xHH, so that a name holding an escape
 // sequence cannot act on the terminal.
 std::string terminalSafe(std::string_view text);
+
+// "zarvo-address-cli: SUBJECT: TEXT" on standard error, the subject (a path, an input) made
+// safe for a terminal first.
+void reportProblem(std::string_view subject, std::string_view text);
 
 }  // namespace zarvo::cli

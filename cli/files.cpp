@@ -1,0 +1,74 @@
+// Whole-file reads and writes with the C library's streams, which every target of the CLI has.
+#include "cli/files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace zarvo::cli {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string systemReason(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+}  // namespace
+
+std::string readWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    errno = 0;
+    File file(std::fopen(path, "rb"));
+    if (!file) return systemReason(errno);
+    constexpr std::size_t kChunk = 1 << 20;
+    for (;;) {
+        const std::size_t had = bytes.size();
+        if (had > kMaxWholeFileSize) {
+            bytes.clear();
+            return "larger than " + std::to_string(kMaxWholeFileSize >> 20) + " MiB";
+        }
+        bytes.resize(had + kChunk);
+        errno = 0;
+        const std::size_t n = std::fread(bytes.data() + had, 1, kChunk, file.get());
+        bytes.resize(had + n);
+        if (n < kChunk) {
+            if (std::ferror(file.get())) {
+                const int error = errno;
+                bytes.clear();
+                return systemReason(error);
+            }
+            return "";
+        }
+    }
+}
+
+std::string replaceFile(const char* path, const std::vector<std::uint8_t>& bytes) {
+    const std::string partial = std::string(path) + ".partial";
+    errno = 0;
+    File file(std::fopen(partial.c_str(), "wb"));
+    if (!file) return systemReason(errno);
+    errno = 0;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() && std::fflush(file.get()) == 0;
+    int error = written ? 0 : errno;
+    // A full disk may show only when the file is closed.
+    if (std::fclose(file.release()) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        std::remove(partial.c_str());
+        return systemReason(error);
+    }
+    if (std::rename(partial.c_str(), path) != 0) {
+        error = errno;
+        std::remove(partial.c_str());
+        return systemReason(error);
+    }
+    return "";
+}
+
+}  // namespace zarvo::cli

@@ -1,0 +1,21 @@
+// Whole files read into memory and written in one piece, for patches and the images they apply to.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zarvo::cli {
+
+// Nothing a SNES image or a patch for one comes near; a larger file is refused unread.
+inline constexpr std::uint64_t kMaxWholeFileSize = std::uint64_t{512} << 20;
+
+// Reads all of path into bytes (a pipe too, to its end). An empty text, or why not: the
+// system's reason, or that the file is larger than kMaxWholeFileSize.
+std::string readWholeFile(const char* path, std::vector<std::uint8_t>& bytes);
+
+// Writes bytes to a new file beside path, then puts it in path's place, so that a failed
+// write leaves what was at path as it was. An empty text, or why not.
+std::string replaceFile(const char* path, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace zarvo::cli
