@@ -71,7 +71,7 @@ std::string describeProblem(const PatchError& e) {
     case PatchProblem::OffsetOutOfRange:
         return item + (e.first == 0 ? " moves its cursor before the first byte" : " moves its cursor beyond 64 bits");
     case PatchProblem::WritesPastTarget:
-        return item + " writes byte " + offset(e.first) + ", past the end of the " + bytes(e.second) + " target";
+        return item + " writes byte " + offset(e.first) + ", past the end of the target (" + bytes(e.second) + ")";
     case PatchProblem::ReadsPastSource:
         return item + " reads byte " + offset(e.first) + " of the source, past its end (" + bytes(e.second) + ")";
     case PatchProblem::ReadsUnwrittenTarget:

@@ -740,4 +740,61 @@ TEST_F(Cli, detectShowsControlCharactersInNamesAsEscapes) {
     EXPECT_EQ(r.err, "zarvo-address-cli: " + dir_ + "/missing \\x1B]0;title\\x07: Could not access ROM! (No such file or directory)\n");
 }
 
+TEST_F(Cli, cheatCodesAndPatchesThroughTheirOptions) {
+    // A pasted code is an address unless --cheat says it is a code.
+    EXPECT_EQ(run({"DD64-A7D7"}).out, "2EE4A7\tSNES LoROM $DD:64A7\tPC File Address $2E:E4A7\n");
+    const std::string line = "DD64-A7D7\tGame Genie\t$00:8F2C=00\tSNES LoROM $00:8F2C\tPC File Address $00:0F2C\t$00:8F2C $80:8F2C\n";
+    Outcome r = run({"--cheat", "DD64-A7D7"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, line);
+    EXPECT_EQ(run({"--cheat"}, "DD64-A7D7\r\n").out, line);
+    EXPECT_EQ(run({"--to-game-genie", "$00:8F2C=00", "00F37F=0D"}).out, "DD64-A7D7\nD2E5-A7AD\n");
+
+    const std::string ips = dir_ + "/codes.ips";
+    files_.push_back(ips);
+    r = run({"--cheat", "--header", "--cheat-patch", ips, "DD64-A7D7"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(ips), std::string("PATCH\x00\x11\x2C\x00\x01\x00" "EOF", 14));
+    // --header and --no-header hold for the patches after them.
+    r = run({"--patch", ips, "--header", "--patch", ips, "--no-header", "--patch=" + ips});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("patch\t" + ips + "\tIPS\tno copier header\t1 record\t"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("writes\t" + ips + "\t$00:8F2C-$00:8F2C\tSNES LoROM\tfile 00112C-00112C\t1 byte\n"), std::string::npos);
+    EXPECT_NE(r.out.find("writes\t" + ips + "\t$00:912C-$00:912C\tSNES LoROM\tfile 00112C-00112C\t1 byte\n"), std::string::npos);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3 * 3 + 1) << r.out;  // the first and last clash
+    r = run({"--patch", dir_ + "/missing.ips"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zarvo-address-cli: " + dir_ + "/missing.ips: cannot read the patch: No such file or directory\n");
+}
+
+TEST_F(Cli, cheatAndPatchOptionsThatDoNotGoTogether) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--rom", "game.sfc", "808000"}, "--rom needs --patch or --cheat-patch"},
+        {{"--cheat", "--rom", "game.sfc", "DD64-A7D7"}, "--rom needs --patch or --cheat-patch"},
+        {{"--patch", "a.ips", "808000"}, "--patch takes no TEXT ('808000'): give each patch with a --patch of its own"},
+        {{"--cheat", "--to-game-genie", "x"}, "--to-game-genie does not go with --cheat or --cheat-patch"},
+        {{"--cheat-patch", "a.ips", "--to-game-genie", "x"}, "--to-game-genie does not go with --cheat or --cheat-patch"},
+        {{"--patch", "a.ips", "--cheat", "x"}, "--patch does not go with --cheat, --to-game-genie or --cheat-patch"},
+        {{"--cheat", "--pc", "x"}, "--pc, --format and --jobs go with converting texts, not with --cheat"},
+        {{"--format", "--patch", "a.ips"}, "--pc, --format and --jobs go with converting texts, not with --patch"},
+        {{"--to-game-genie", "--jobs", "2"}, "--pc, --format and --jobs go with converting texts, not with --to-game-genie"},
+        {{"--patch", "a.ips", "--aliases"}, "--aliases does not go with --patch"},
+        {{"--detect", "a.smc", "--patch", "b.ips"}, "--detect takes a file and --json, nothing else"},
+        {{"--detect", "a.smc", "--cheat"}, "--detect takes a file and --json, nothing else"},
+        {{"--patch"}, "--patch needs a file"},
+        {{"--patch="}, "--patch needs a file"},
+        {{"--cheat-patch", "a.ips", "--cheat-patch", "b.ips"}, "--cheat-patch given twice"},
+        {{"--rom"}, "--rom needs a file"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args[0];
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "zarvo-address-cli: " + c.message + "\nTry 'zarvo-address-cli --help'.\n");
+    }
+}
+
 }  // namespace

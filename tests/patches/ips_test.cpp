@@ -113,7 +113,7 @@ TEST(ipsPatch, problemsReadAsSentences) {
     const Bytes cut{'P', 'A', 'T', 'C', 'H', 0, 0, 0x10, 0, 4, 0xAA, 0xBB};
     EXPECT_EQ(describeProblem(readPatch(cut, info)), "the patch ends inside a record's data (4 bytes needed, 2 left)");
     EXPECT_EQ(describeProblem(readPatch(IpsBuilder().record(0x100, {1, 2}).endTruncatingTo(0x101), info)),
-              "a record writes byte $000101, past the end of the 257 bytes target");
+              "a record writes byte $000101, past the end of the target (257 bytes)");
 }
 
 TEST(ipsWriter, oneRecordForEachChangeInTheOrderGiven) {
