@@ -5,6 +5,7 @@
 # the remaining bytes from the front and integers from the back (the last byte first). Seed
 # builds an input the same way, so that each seed here reads as the script it describes.
 import pathlib
+import zlib
 
 CORPUS = pathlib.Path(__file__).resolve().parent / "corpus"
 
@@ -191,3 +192,100 @@ store("one-bad-value", ['"Options"=dword:02300fe3', '"X"=dword:00000064', '"Y"=d
     (CORPUS / "fuzz_settings_store" / "saved-by-the-program").read_bytes() + b"; caf\xe9\n")
 (CORPUS / "fuzz_settings_store" / "byte-order-mark").write_bytes(
     b"\xef\xbb\xbf" + (CORPUS / "fuzz_settings_store" / "saved-by-the-program").read_bytes())
+
+
+# fuzz_ips_patch, fuzz_ups_patch, fuzz_bps_patch: a control byte (the map 0 to 8 in bits 0-3, the
+# copier header in bit 4, an IPS source of 256 << n bytes in bits 5-7), then the patch without
+# its magic, which the target puts back.
+def patch_seed(target, name, control, patch, magic):
+    assert patch.startswith(magic)
+    folder = CORPUS / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(bytes([control]) + patch[len(magic):])
+
+
+def number(value):
+    out = bytearray()
+    while True:
+        low = value & 0x7F
+        value >>= 7
+        if value == 0:
+            return bytes(out + bytes([0x80 | low]))
+        out.append(low)
+        value -= 1
+
+
+def footer(body, source, target):
+    body = body + zlib.crc32(source).to_bytes(4, "little") + zlib.crc32(target).to_bytes(4, "little")
+    return body + zlib.crc32(body).to_bytes(4, "little")
+
+
+def ips_record(offset, data):
+    return offset.to_bytes(3, "big") + len(data).to_bytes(2, "big") + data
+
+
+def ips_run(offset, count, value):
+    return offset.to_bytes(3, "big") + b"\0\0" + count.to_bytes(2, "big") + bytes([value])
+
+
+def counting(size):
+    return bytes(i * 7 & 0xFF for i in range(size))
+
+
+def ups(source, target):
+    body = bytearray(b"UPS1" + number(len(source)) + number(len(target)))
+    at = lambda b, i: b[i] if i < len(b) else 0
+    position, i = 0, 0
+    while i < len(target):
+        if at(source, i) == at(target, i):
+            i += 1
+            continue
+        body += number(i - position)
+        while i < len(target) and at(source, i) != at(target, i):
+            body.append(at(source, i) ^ at(target, i))
+            i += 1
+        body.append(0)
+        position = i + 1
+    return footer(bytes(body), source, target)
+
+
+# BPS actions: ("read", n) from the source at the same place, ("literal", bytes), ("copy", n,
+# relative) from the source, ("repeat", n, relative) from the target.
+def bps(source, target, actions, metadata=b""):
+    body = bytearray(b"BPS1" + number(len(source)) + number(len(target)) + number(len(metadata)) + metadata)
+    kinds = {"read": 0, "literal": 1, "copy": 2, "repeat": 3}
+    for action in actions:
+        length = len(action[1]) if action[0] == "literal" else action[1]
+        body += number((length - 1) << 2 | kinds[action[0]])
+        if action[0] == "literal":
+            body += action[1]
+        elif action[0] in ("copy", "repeat"):
+            relative = action[2]
+            body += number(abs(relative) << 1 | (1 if relative < 0 else 0))
+    return footer(bytes(body), source, target)
+
+
+patch_seed("fuzz_ips_patch", "records-and-run", 0x20,
+           b"PATCH" + ips_record(0x10, b"\1\2\3") + ips_run(0x100, 0x40, 0xEA) + b"EOF", b"PATCH")
+patch_seed("fuzz_ips_patch", "cut-to-a-size", 0x40,
+           b"PATCH" + ips_record(0x3F0, b"\0" * 16) + b"EOF" + (0x400).to_bytes(3, "big"), b"PATCH")
+patch_seed("fuzz_ips_patch", "end-marker-neighbour-exhirom", 0x04,
+           b"PATCH" + ips_record(0x454F45, b"\x99\x12") + b"EOF", b"PATCH")
+patch_seed("fuzz_ips_patch", "copier-header-lorom", 0x10,
+           b"PATCH" + ips_record(0x1F0, b"\1" * 0x20) + ips_record(0x81F0, b"\2" * 0x20) + b"EOF", b"PATCH")
+
+grown = bytearray(counting(0x200)) + bytes(0x60)
+grown[0x10] ^= 0xFF
+grown[0x230] = 9
+patch_seed("fuzz_ups_patch", "grown", 0x00, ups(counting(0x200), bytes(grown)), b"UPS1")
+patch_seed("fuzz_ups_patch", "shrunk-hirom", 0x02, ups(counting(0x200), bytes([1]) + counting(0x200)[1:0x100]), b"UPS1")
+
+bps_source = counting(64)
+bps_target = (bps_source[:8] + b"\1\2\3" + bps_source[40:45] + b"\1\2\3" + bps_source[40:43] +
+              bps_source[25:29] + b"\xaa" * 6 + bps_source[32:40])
+patch_seed("fuzz_bps_patch", "every-action", 0x00,
+           bps(bps_source, bps_target, [("read", 8), ("literal", b"\1\2\3"), ("copy", 5, 40), ("repeat", 6, 8),
+                                        ("copy", 4, -20), ("literal", b"\xaa"), ("repeat", 5, 12), ("copy", 4, 3),
+                                        ("read", 4)], b"<test/>"), b"BPS1")
+patch_seed("fuzz_bps_patch", "grown-sa1-with-header", 0x17,
+           bps(bps_source, bps_source + b"\x55" * 32, [("read", 64), ("literal", b"\x55"), ("repeat", 31, 64)]), b"BPS1")

@@ -1,0 +1,11 @@
+// Fuzzes the BPS reader: a patch after its "BPS1", read, applied and split into SNES ranges
+// (patch_fuzzing.h has the input's layout and the checks).
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/patch_fuzzing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    zarvo::patches::fuzzing::fuzzPatch("BPS1", data, size);
+    return 0;
+}
