@@ -116,7 +116,7 @@ PatchError walkBps(std::span<const std::uint8_t> patch, PatchInfo& info, const T
     if (position != info.targetSize)
         return problemAt(PatchProblem::ShortOfTarget, in.position(), "", position, info.targetSize);
     info.written = written.finish();
-    if (out) return checkTarget(patch, info, *image.bytes);
+    if (image.bytes) return checkTarget(patch, info, *image.bytes);
     return {};
 }
 

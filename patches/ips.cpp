@@ -62,7 +62,8 @@ PatchError walkIps(std::span<const std::uint8_t> patch, PatchInfo& info, const T
             if (!data) return problemAt(PatchProblem::CutShort, recordAt, "a record's data", size, in.remaining());
         }
         ++info.itemCount;
-        if (begin + size > info.extent) {
+        // A record of no bytes writes nothing, and neither reaches nor grows anything.
+        if (size > 0 && begin + size > info.extent) {
             info.extent = begin + size;
             furthestRecord = recordAt;
         }

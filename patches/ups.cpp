@@ -59,7 +59,7 @@ PatchError walkUps(std::span<const std::uint8_t> patch, PatchInfo& info, const T
         ++info.itemCount;
     }
     info.written = written.finish();
-    if (out) return checkTarget(patch, info, *image.bytes);
+    if (image.bytes) return checkTarget(patch, info, *image.bytes);
     return {};
 }
 

@@ -60,6 +60,11 @@ TEST(ipsPatch, recordsPastTheEndGrowTheFileWithZerosInTheGap) {
     std::fill(expected.begin(), expected.begin() + 0x10, 0xFF);
     expected[0x20] = 7, expected[0x21] = 8;
     EXPECT_EQ(target, expected);
+    // A record of no bytes reaches nothing.
+    const Bytes empty = IpsBuilder().run(0x5000, 0, 0xEA).end();
+    ASSERT_TRUE(applyPatch(empty, Bytes(0x10, 0xFF), 1 << 20, target, info).ok());
+    EXPECT_EQ(target, Bytes(0x10, 0xFF));
+    EXPECT_EQ(info.extent, 0u);
     // A larger file than the caller allows is refused before it is made.
     EXPECT_EQ(applyPatch(patch, Bytes(0x10, 0xFF), 0x21, target, info).problem, PatchProblem::TargetTooLarge);
 }

@@ -331,5 +331,17 @@ TEST(bpsPatch, theSourceMustBeTheOneThePatchWasMadeFor) {
     EXPECT_EQ(applyPatch(x.patch, x.source, 39, target, info).problem, PatchProblem::TargetTooLarge);
 }
 
+TEST(upsAndBps, anEmptyResultHasItsChecksumCheckedToo) {
+    const Bytes source = patchtest::countingBytes(16);
+    const Bytes claimed{1};  // the CRC32 of one byte, not of none
+    for (const Bytes& patch : {withFooter(patchtest::upsBody(16, 0, {}), source, claimed),
+                               BpsBuilder(16, 0).finish(source, claimed)}) {
+        PatchInfo info;
+        Bytes target;
+        ASSERT_TRUE(readPatch(patch, info).ok());
+        EXPECT_EQ(applyPatch(patch, source, 1 << 20, target, info).problem, PatchProblem::TargetCrc);
+    }
+}
+
 }  // namespace
 }  // namespace zarvo::patches
