@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace zarvo::cli {
@@ -17,25 +18,37 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string systemReason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
+// The size of a regular file, or -1 for anything else (a pipe, a terminal, a directory).
+long long regularFileSize(const char* path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return -1;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? -1 : static_cast<long long>(size);
+}
+
 }  // namespace
 
 std::string readWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
+    const std::string tooLarge = "larger than " + std::to_string(kMaxWholeFileSize >> 20) + " MiB";
+    // A file of known size in one read; a pipe, or a file that grows meanwhile, a piece at a time.
+    const long long known = regularFileSize(path);
+    if (known > static_cast<long long>(kMaxWholeFileSize)) return tooLarge;
     errno = 0;
     File file(std::fopen(path, "rb"));
     if (!file) return systemReason(errno);
-    constexpr std::size_t kChunk = 1 << 20;
+    std::size_t chunk = known > 0 ? static_cast<std::size_t>(known) + 1 : std::size_t{1} << 20;
     for (;;) {
         const std::size_t had = bytes.size();
         if (had > kMaxWholeFileSize) {
             bytes.clear();
-            return "larger than " + std::to_string(kMaxWholeFileSize >> 20) + " MiB";
+            return tooLarge;
         }
-        bytes.resize(had + kChunk);
+        bytes.resize(had + chunk);
         errno = 0;
-        const std::size_t n = std::fread(bytes.data() + had, 1, kChunk, file.get());
+        const std::size_t n = std::fread(bytes.data() + had, 1, chunk, file.get());
         bytes.resize(had + n);
-        if (n < kChunk) {
+        if (n < chunk) {
             if (std::ferror(file.get())) {
                 const int error = errno;
                 bytes.clear();
@@ -43,6 +56,7 @@ std::string readWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
             }
             return "";
         }
+        chunk = std::size_t{1} << 20;
     }
 }
 

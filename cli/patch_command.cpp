@@ -2,6 +2,8 @@
 // between patches written as lines, plain or JSON.
 #include "cli/patch_command.h"
 
+#include <charconv>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,7 +72,6 @@ bool examine(PatchReport& report, const RomImage* rom) {
         reportProblem(path, text);
         return false;
     }
-    report.ranges = report.info.written;
     if (rom) {
         report.applied = true;
         report.sourceSize = image.size();
@@ -81,6 +82,7 @@ bool examine(PatchReport& report, const RomImage* rom) {
             report.differs = true;
         }
     }
+    if (!report.differs) report.ranges = std::move(report.info.written);
     return true;
 }
 
@@ -113,47 +115,76 @@ std::string sizeText(const PatchReport& r) {
 
 std::string crc(std::uint32_t value) { return hexText(value, 8); }
 
-std::string snesAddress(std::uint32_t value) {
-    char text[16];
-    return std::string(text, putFieldValue(text, value, true));
-}
-
 std::string jsonSize(bool known, std::uint64_t value) { return known ? std::to_string(value) : "null"; }
 std::string jsonText(bool known, const std::string& value) { return known ? "\"" + value + "\"" : "null"; }
 
+// A text as the inside of a JSON string.
+std::string jsonEscaped(std::string_view text) {
+    class StringSink final : public ByteSink {
+    public:
+        long write(const char* bytes, std::size_t n) override {
+            text.append(bytes, n);
+            return static_cast<long>(n);
+        }
+        std::string text;
+    } sink;
+    Output out(sink, Output::kMinSize);
+    putJsonEscaped(out, text, true);
+    out.flush();
+    return sink.text;
+}
+
+char* putText(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+char* putDecimal(char* p, std::uint64_t value) { return std::to_chars(p, p + 20, value).ptr; }
+
+// A range line has at most its kind and path, two addresses, an area label, two offsets of 16
+// digits and a count of 20, and the keys.
+constexpr std::size_t kLongestRangeTail = 256;
+
+// The lines of the report, one call each; what repeats on every range line is made once.
 class ReportWriter {
 public:
     ReportWriter(Output& out, bool json) : out_(out), json_(json) {}
 
+    // The patch the following lines are about, or none for the conflicts.
+    void about(const char* path) {
+        if (!path)
+            pathField_.clear();
+        else
+            pathField_ = json_ ? ",\"patch\":\"" + jsonEscaped(path) + "\"" : "\t" + terminalSafe(path);
+    }
     void patch(const PatchReport& r);
     void checksums(const PatchReport& r);
     void ranges(const PatchReport& r);
     void conflict(const SnesRange& where, const std::vector<const PatchReport*>& writers, std::uint32_t commonHeader);
 
 private:
-    void begin(const char* kind, const char* path) {
+    void begin(std::string_view kind) {
         if (json_) {
-            out_.put(std::string("{\"kind\":\"") + kind + "\"");
-            if (path) {
-                out_.put(",\"patch\":\"");
-                putJsonEscaped(out_, path, true);
-                out_.put("\"");
-            }
+            out_.put("{\"kind\":\"");
+            out_.put(kind);
+            out_.put("\"");
         } else {
             out_.put(kind);
-            if (path) out_.put("\t" + terminalSafe(path));
         }
+        out_.put(pathField_);
     }
     void end() { out_.put(json_ ? "}\n" : "\n"); }
-    void snesPart(const SnesRange& where);
+    char* putSnes(char* p, const SnesRange& where) const;
+    char* putOffsets(char* p, std::uint64_t first, std::uint64_t last, const char* plainPrefix) const;
 
     Output& out_;
     bool json_;
+    std::string pathField_;
 };
 
 void ReportWriter::patch(const PatchReport& r) {
     const PatchInfo& i = r.info;
-    begin("patch", r.file->path);
+    begin("patch");
     if (json_) {
         const bool ips = i.format == PatchFormat::Ips;
         const bool sizes = r.applied || i.hasSizes;
@@ -173,7 +204,7 @@ void ReportWriter::patch(const PatchReport& r) {
 
 void ReportWriter::checksums(const PatchReport& r) {
     const PatchInfo& i = r.info;
-    begin("checksums", r.file->path);
+    begin("checksums");
     const bool ips = i.format == PatchFormat::Ips;
     if (json_) {
         out_.put(",\"patchCrc\":" + jsonText(!ips, crc(i.patchCrc)) + ",\"sourceCrc\":" + jsonText(!ips, crc(i.sourceCrc)) +
@@ -192,53 +223,74 @@ void ReportWriter::checksums(const PatchReport& r) {
     end();
 }
 
-void ReportWriter::snesPart(const SnesRange& where) {
+// The SNES range, or none, and its area.
+char* ReportWriter::putSnes(char* p, const SnesRange& where) const {
     if (json_) {
-        out_.put(",\"snesFirst\":" + jsonText(where.hasAddress, snesAddress(where.snesFirst)) +
-                 ",\"snesLast\":" + jsonText(where.hasAddress, snesAddress(where.snesLast)) + ",\"area\":\"" +
-                 std::string(where.area) + "\"");
-    } else {
-        out_.put(where.hasAddress ? "\t" + snesAddress(where.snesFirst) + "-" + snesAddress(where.snesLast) : "\t-");
-        out_.put("\t" + std::string(where.area));
+        if (where.hasAddress) {
+            p = putText(p, ",\"snesFirst\":\"");
+            p = putFieldValue(p, where.snesFirst, true);
+            p = putText(p, "\",\"snesLast\":\"");
+            p = putFieldValue(p, where.snesLast, true);
+            p = putText(p, "\",\"area\":\"");
+        } else {
+            p = putText(p, ",\"snesFirst\":null,\"snesLast\":null,\"area\":\"");
+        }
+        return putText(putText(p, where.area), "\"");
     }
+    if (where.hasAddress) {
+        *p++ = '\t';
+        p = putFieldValue(p, where.snesFirst, true);
+        *p++ = '-';
+        p = putFieldValue(p, where.snesLast, true);
+    } else {
+        p = putText(p, "\t-");
+    }
+    *p++ = '\t';
+    return putText(p, where.area);
+}
+
+char* ReportWriter::putOffsets(char* p, std::uint64_t first, std::uint64_t last, const char* plainPrefix) const {
+    p = putText(p, json_ ? ",\"fileFirst\":\"" : plainPrefix);
+    p = putHexDigits(p, first, 6);
+    p = putText(p, json_ ? "\",\"fileLast\":\"" : "-");
+    p = putHexDigits(p, last, 6);
+    return json_ ? putText(p, "\"") : p;
 }
 
 void ReportWriter::ranges(const PatchReport& r) {
+    const std::string_view kind = r.differs ? "differs" : "writes";
     std::vector<SnesRange> pieces;
     for (const ByteRange& range : r.ranges) {
         pieces.clear();
         patches::appendSnesRanges(range, r.map, pieces);
         for (const SnesRange& piece : pieces) {
-            begin(r.differs ? "differs" : "writes", r.file->path);
-            snesPart(piece);
-            const std::string first = hexText(piece.fileBegin, 6), last = hexText(piece.fileEnd - 1, 6);
+            begin(kind);
+            char* p = out_.reserve(kLongestRangeTail);
+            p = putSnes(p, piece);
+            p = putOffsets(p, piece.fileBegin, piece.fileEnd - 1, "\tfile ");
             const std::uint64_t n = piece.fileEnd - piece.fileBegin;
-            if (json_)
-                out_.put(",\"fileFirst\":\"" + first + "\",\"fileLast\":\"" + last + "\",\"bytes\":" + std::to_string(n));
-            else
-                out_.put("\tfile " + first + "-" + last + "\t" + byteCount(n));
-            end();
+            p = putDecimal(putText(p, json_ ? ",\"bytes\":" : "\t"), n);
+            if (!json_) p = putText(p, n == 1 ? " byte" : " bytes");
+            p = putText(p, json_ ? "}\n" : "\n");
+            out_.commit(p);
         }
     }
 }
 
 void ReportWriter::conflict(const SnesRange& where, const std::vector<const PatchReport*>& writers,
                             std::uint32_t commonHeader) {
-    begin("conflict", nullptr);
-    snesPart(where);
+    begin("conflict");
+    char* p = putSnes(out_.reserve(kLongestRangeTail), where);
     const std::uint64_t n = where.fileEnd - where.fileBegin;
+    out_.commit(p);
     out_.put(json_ ? ",\"bytes\":" + std::to_string(n) + ",\"patches\":[" : "\t" + byteCount(n));
     for (std::size_t k = 0; k < writers.size(); ++k) {
         // The same byte at the offset of each patch's own file.
         const std::uint64_t shift = commonHeader - patches::copierHeaderSize(writers[k]->map);
-        const std::string first = hexText(where.fileBegin - shift, 6), last = hexText(where.fileEnd - 1 - shift, 6);
-        if (json_) {
-            out_.put(k > 0 ? ",{\"patch\":\"" : "{\"patch\":\"");
-            putJsonEscaped(out_, writers[k]->file->path, true);
-            out_.put("\",\"fileFirst\":\"" + first + "\",\"fileLast\":\"" + last + "\"}");
-        } else {
-            out_.put("\t" + terminalSafe(writers[k]->file->path) + " file " + first + "-" + last);
-        }
+        out_.put(json_ ? (k > 0 ? ",{\"patch\":\"" : "{\"patch\":\"") + jsonEscaped(writers[k]->file->path) + "\""
+                       : "\t" + terminalSafe(writers[k]->file->path));
+        out_.commit(putOffsets(out_.reserve(kLongestRangeTail), where.fileBegin - shift, where.fileEnd - 1 - shift, " file "));
+        if (json_) out_.put("}");
     }
     if (json_) out_.put("]");
     end();
@@ -287,11 +339,13 @@ int runPatches(Output& out, const PatchJob& job) {
 
     ReportWriter writer(out, job.settings.json);
     for (const PatchReport& r : reports) {
+        writer.about(r.file->path);
         writer.patch(r);
         writer.checksums(r);
         writer.ranges(r);
         if (out.failed()) return 1;
     }
+    writer.about(nullptr);
     if (reports.size() >= 2) writeConflicts(writer, reports, map);
     return 0;
 }

@@ -21,17 +21,4 @@ std::string imageFor(const RomImage& rom, const MapOptions& options, std::span<c
     return "";
 }
 
-std::string hexText(std::uint64_t value, int minDigits) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    char text[16];
-    int n = 0;
-    do {
-        text[15 - n++] = kDigits[value & 0xF];
-        value >>= 4;
-    } while ((value != 0 || n < minDigits) && n < 16);
-    return std::string(text + 16 - n, static_cast<std::size_t>(n));
-}
-
-std::string byteCount(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
-
 }  // namespace zarvo::cli

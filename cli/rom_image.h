@@ -20,10 +20,4 @@ struct RomImage {
 // without it for a patch that counts none. An empty text, or why the ROM cannot be that file.
 std::string imageFor(const RomImage& rom, const MapOptions& options, std::span<const std::uint8_t>& image);
 
-// Hex digits, upper case, at least minDigits of them.
-std::string hexText(std::uint64_t value, int minDigits);
-
-// "1 byte", "2 bytes".
-std::string byteCount(std::uint64_t count);
-
 }  // namespace zarvo::cli

@@ -1,4 +1,4 @@
-// Text made safe for a terminal.
+// Text made safe for a terminal, hex digits and byte counts for messages.
 #include "cli/text.h"
 
 #include <cstdio>
@@ -7,8 +7,13 @@
 
 namespace zarvo::cli {
 
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
 std::string terminalSafe(std::string_view text) {
-    static constexpr char kHexDigits[] = "0123456789ABCDEF";
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::string safe;
@@ -37,6 +42,20 @@ std::string terminalSafe(std::string_view text) {
     }
     return safe;
 }
+
+char* putHexDigits(char* p, std::uint64_t value, int minDigits) {
+    int n = 1;
+    while (n < 16 && (n < minDigits || (value >> (4 * n)) != 0)) ++n;
+    for (int i = n - 1; i >= 0; --i) *p++ = kHexDigits[(value >> (4 * i)) & 0xF];
+    return p;
+}
+
+std::string hexText(std::uint64_t value, int minDigits) {
+    char text[16];
+    return std::string(text, putHexDigits(text, value, minDigits));
+}
+
+std::string byteCount(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
 void reportProblem(std::string_view subject, std::string_view text) {
     const std::string safe = terminalSafe(subject);

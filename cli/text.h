@@ -1,7 +1,8 @@
-// Messages on standard error: names made safe for a terminal.
+// Messages on standard error: names made safe for a terminal, numbers in hex and byte counts.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,14 @@ inline constexpr const char* kProgram = "zarvo-address-cli";
 // is not part of well-formed UTF-8 is written as \xHH, so that a name holding an escape
 // sequence cannot act on the terminal.
 std::string terminalSafe(std::string_view text);
+
+// Upper-case hex digits of value, at least minDigits (at most 16) of them, written at p; the
+// end of what was written.
+char* putHexDigits(char* p, std::uint64_t value, int minDigits);
+std::string hexText(std::uint64_t value, int minDigits);
+
+// "1 byte", "2 bytes".
+std::string byteCount(std::uint64_t count);
 
 // "zarvo-address-cli: SUBJECT: TEXT" on standard error, the subject (a path, an input) made
 // safe for a terminal first.
