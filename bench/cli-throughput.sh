@@ -16,21 +16,9 @@ input=$work/input.txt
 # Field texts in the shapes people type.
 awk -v n="$lines" -f "$here/field-texts.awk" > "$input"
 
-now() { date +%s.%N; }
-
-# Best of three runs, in seconds, reading the file and writing to /dev/null.
-best() {
-    local best_time=
-    for _ in 1 2 3; do
-        local start end t
-        start=$(now)
-        "$@" < "$input" > /dev/null
-        end=$(now)
-        t=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }')
-        if [ -z "$best_time" ] || awk -v a="$t" -v b="$best_time" 'BEGIN { exit !(a < b) }'; then best_time=$t; fi
-    done
-    echo "$best_time"
-}
+# shellcheck source=bench/best-time.sh
+. "$here/best-time.sh"
+best() { best_time "$input" "$@"; }
 
 awk_time=$(best awk '{print $1}')
 cat_time=$(best cat)

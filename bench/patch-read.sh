@@ -57,21 +57,9 @@ with open(f"{work}/rom.sfc", "wb") as f:
     f.write(rng.randbytes(8 << 20))
 EOF
 
-now() { date +%s.%N; }
-
-# Best of three runs, in seconds, writing to /dev/null.
-best() {
-    local best_time=
-    for _ in 1 2 3; do
-        local start end t
-        start=$(now)
-        "$@" > /dev/null
-        end=$(now)
-        t=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }')
-        if [ -z "$best_time" ] || awk -v a="$t" -v b="$best_time" 'BEGIN { exit !(a < b) }'; then best_time=$t; fi
-    done
-    echo "$best_time"
-}
+# shellcheck source=bench/best-time.sh
+. "$here/best-time.sh"
+best() { best_time /dev/null "$@"; }
 
 # The largest resident size of one run, in KiB.
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }

@@ -10,8 +10,6 @@ namespace zarvo::patches::detail {
 
 namespace {
 
-constexpr std::size_t kMagicSize = 4;  // "BPS1"
-
 enum Action : std::uint8_t { SourceRead = 0, TargetRead = 1, SourceCopy = 2, TargetCopy = 3 };
 constexpr const char* kActionName[] = {"a SourceRead", "a TargetRead", "a SourceCopy", "a TargetCopy"};
 constexpr const char* kOffsetName[] = {"", "", "a SourceCopy's relative offset", "a TargetCopy's relative offset"};
@@ -37,14 +35,8 @@ PatchError moveCursor(PatchCursor& in, std::uint64_t& cursor, Action action) {
 
 PatchError walkBps(std::span<const std::uint8_t> patch, PatchInfo& info, const TargetImage& image) {
     info.format = PatchFormat::Bps;
-    if (patch.size() < kMagicSize + kFooterSize)
-        return problemAt(PatchProblem::CutShort, patch.size(), "the checksums", kMagicSize + kFooterSize, patch.size());
-    if (const PatchError e = readFooter(patch, info); !e.ok()) return e;
-
-    PatchCursor in(patch, kMagicSize, patch.size() - kFooterSize);
-    if (const PatchError e = in.number(info.sourceSize, "the source size"); !e.ok()) return e;
-    if (const PatchError e = in.number(info.targetSize, "the target size"); !e.ok()) return e;
-    info.hasSizes = true;
+    PatchCursor in(patch, 0, 0);
+    if (const PatchError e = readSizesAndFooter(patch, info, in); !e.ok()) return e;
     std::uint64_t metadataSize = 0;
     if (const PatchError e = in.number(metadataSize, "the metadata size"); !e.ok()) return e;
     if (metadataSize > in.remaining())
@@ -55,7 +47,7 @@ PatchError walkBps(std::span<const std::uint8_t> patch, PatchInfo& info, const T
     std::uint8_t* out = nullptr;
     const std::uint8_t* source = image.source.data();
     if (image.bytes) {
-        if (const PatchError e = checkSource(patch, info, kMagicSize, image); !e.ok()) return e;
+        if (const PatchError e = checkSource(patch, info, image); !e.ok()) return e;
         image.bytes->assign(info.targetSize, 0);
         out = image.bytes->data();
     }

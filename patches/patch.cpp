@@ -182,18 +182,26 @@ std::vector<ByteRange> RangeCollector::finish() {
     return std::move(ranges_);
 }
 
-PatchError readFooter(std::span<const std::uint8_t> patch, PatchInfo& info) {
+PatchError readSizesAndFooter(std::span<const std::uint8_t> patch, PatchInfo& info, PatchCursor& in) {
+    if (patch.size() < kSizedMagicSize + kFooterSize)
+        return problemAt(PatchProblem::CutShort, patch.size(), "the checksums", kSizedMagicSize + kFooterSize, patch.size());
     const std::size_t footer = patch.size() - kFooterSize;
     info.sourceCrc = littleEndian32(patch.data() + footer);
     info.targetCrc = littleEndian32(patch.data() + footer + 4);
     info.patchCrc = littleEndian32(patch.data() + footer + 8);
     const std::uint32_t actual = crc32(patch.first(patch.size() - 4));
     if (actual != info.patchCrc) return problemAt(PatchProblem::PatchCrc, footer + 8, "", info.patchCrc, actual);
+
+    in = PatchCursor(patch, kSizedMagicSize, footer);
+    if (const PatchError e = in.number(info.sourceSize, "the source size"); !e.ok()) return e;
+    if (const PatchError e = in.number(info.targetSize, "the target size"); !e.ok()) return e;
+    info.hasSizes = true;
     return {};
 }
 
-PatchError checkSource(std::span<const std::uint8_t> patch, const PatchInfo& info, std::size_t sizeOffset,
-                       const TargetImage& image) {
+PatchError checkSource(std::span<const std::uint8_t> patch, const PatchInfo& info, const TargetImage& image) {
+    // The sizes follow the magic.
+    const std::size_t sizeOffset = kSizedMagicSize;
     const std::size_t footer = patch.size() - kFooterSize;
     const std::uint32_t sourceCrc = crc32(image.source);
     if (info.format == PatchFormat::Ups && image.source.size() == info.targetSize && sourceCrc == info.targetCrc &&

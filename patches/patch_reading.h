@@ -80,14 +80,16 @@ struct TargetImage {
 // UPS and BPS end in three CRC32s: source, target, and the patch's own over every byte
 // before it.
 inline constexpr std::size_t kFooterSize = 12;
+inline constexpr std::size_t kSizedMagicSize = 4;  // "UPS1", "BPS1"
 
-// The footer's values into info, and the patch's own CRC32 checked.
-PatchError readFooter(std::span<const std::uint8_t> patch, PatchInfo& info);
+// What UPS and BPS start with: the footer's values into info with the patch's own CRC32
+// checked, then the source and target sizes after the magic. in is left after them, its end
+// where the footer starts.
+PatchError readSizesAndFooter(std::span<const std::uint8_t> patch, PatchInfo& info, PatchCursor& in);
 
 // The checks of a source against the sizes and CRC32s of a UPS or BPS patch, and the room
-// for the target. sizeOffset is where the patch's source size is.
-PatchError checkSource(std::span<const std::uint8_t> patch, const PatchInfo& info, std::size_t sizeOffset,
-                       const TargetImage& image);
+// for the target.
+PatchError checkSource(std::span<const std::uint8_t> patch, const PatchInfo& info, const TargetImage& image);
 
 // The result's CRC32 against the footer's.
 PatchError checkTarget(std::span<const std::uint8_t> patch, const PatchInfo& info, std::span<const std::uint8_t> target);

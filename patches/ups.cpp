@@ -6,26 +6,14 @@
 
 namespace zarvo::patches::detail {
 
-namespace {
-
-constexpr std::size_t kMagicSize = 4;  // "UPS1"
-
-}  // namespace
-
 PatchError walkUps(std::span<const std::uint8_t> patch, PatchInfo& info, const TargetImage& image) {
     info.format = PatchFormat::Ups;
-    if (patch.size() < kMagicSize + kFooterSize)
-        return problemAt(PatchProblem::CutShort, patch.size(), "the checksums", kMagicSize + kFooterSize, patch.size());
-    if (const PatchError e = readFooter(patch, info); !e.ok()) return e;
-
-    PatchCursor in(patch, kMagicSize, patch.size() - kFooterSize);
-    if (const PatchError e = in.number(info.sourceSize, "the source size"); !e.ok()) return e;
-    if (const PatchError e = in.number(info.targetSize, "the target size"); !e.ok()) return e;
-    info.hasSizes = true;
+    PatchCursor in(patch, 0, 0);
+    if (const PatchError e = readSizesAndFooter(patch, info, in); !e.ok()) return e;
 
     std::uint8_t* out = nullptr;
     if (image.bytes) {
-        if (const PatchError e = checkSource(patch, info, kMagicSize, image); !e.ok()) return e;
+        if (const PatchError e = checkSource(patch, info, image); !e.ok()) return e;
         // Past the source's end the source reads as zeros.
         image.bytes->assign(info.targetSize, 0);
         std::copy_n(image.source.begin(), std::min<std::uint64_t>(image.source.size(), info.targetSize), image.bytes->begin());

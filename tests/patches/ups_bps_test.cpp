@@ -23,6 +23,31 @@ PatchError decode(const Bytes& bytes, std::uint64_t& value) {
     return in.number(value, "a number");
 }
 
+// A broken patch, the problem it must give and where; some only show when it is applied.
+struct BrokenCase {
+    const char* what;
+    Bytes patch;
+    PatchProblem problem;
+    std::uint64_t offset;
+    bool onlyWhenApplied;
+};
+
+void expectProblems(const std::vector<BrokenCase>& cases, const Bytes& source) {
+    for (const BrokenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PatchInfo info;
+        const PatchError read = readPatch(c.patch, info);
+        Bytes result;
+        const PatchError applied = applyPatch(c.patch, source, 1 << 20, result, info);
+        EXPECT_TRUE(!c.onlyWhenApplied || read.ok());
+        const PatchError& e = c.onlyWhenApplied ? applied : read;
+        EXPECT_EQ(e.problem, c.problem);
+        EXPECT_EQ(e.offset, c.offset);
+        EXPECT_EQ(applied.problem, c.problem);
+        EXPECT_TRUE(result.empty());
+    }
+}
+
 TEST(patchNumbers, eachLengthStartsWhereTheShorterOnesEnd) {
     struct Case {
         std::uint64_t value;
@@ -161,13 +186,7 @@ TEST(upsPatch, brokenPatchesNameTheirProblemAndWhere) {
     patchtest::appendLittleEndian32(wrongTarget, crc32(source));
     patchtest::appendLittleEndian32(wrongTarget, 0x12345678);
     patchtest::appendLittleEndian32(wrongTarget, crc32(wrongTarget));
-    struct Case {
-        const char* what;
-        Bytes patch;
-        PatchProblem problem;
-        std::uint64_t offset;
-        bool onlyWhenApplied;
-    } cases[] = {
+    expectProblems({
         {"too short for its checksums", Bytes{'U', 'P', 'S', '1', 0x80, 0x80}, PatchProblem::CutShort, 6, false},
         {"a changed byte", damaged, PatchProblem::PatchCrc, damaged.size() - 4, false},
         {"sizes cut short", withFooter(Bytes{'U', 'P', 'S', '1', 0xC0}, source, target), PatchProblem::CutShort, 5, false},
@@ -178,19 +197,7 @@ TEST(upsPatch, brokenPatchesNameTheirProblemAndWhere) {
         {"a skip beyond 64 bits", withFooter(joined(patchtest::upsBody(0x40, 0x40, {}), Bytes(11, 0)), source, target),
          PatchProblem::NumberTooLarge, 6, false},
         {"the wrong result", wrongTarget, PatchProblem::TargetCrc, wrongTarget.size() - 8, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        PatchInfo info;
-        const PatchError read = readPatch(c.patch, info);
-        Bytes result;
-        const PatchError applied = applyPatch(c.patch, source, 1 << 20, result, info);
-        EXPECT_TRUE(!c.onlyWhenApplied || read.ok());
-        const PatchError& e = c.onlyWhenApplied ? applied : read;
-        EXPECT_EQ(e.problem, c.problem);
-        EXPECT_EQ(e.offset, c.offset);
-        EXPECT_EQ(applied.problem, c.problem);
-    }
+    }, source);
 }
 
 // The four actions over a source of 64 bytes, and the target they make, worked out by hand.
@@ -274,13 +281,7 @@ TEST(bpsPatch, brokenPatchesNameTheirProblemAndWhere) {
     Bytes wrongTarget = x.patch;
     wrongTarget.resize(wrongTarget.size() - 12);
     wrongTarget = withFooter(wrongTarget, s, t);
-    struct Case {
-        const char* what;
-        Bytes patch;
-        PatchProblem problem;
-        std::uint64_t offset;
-        bool onlyWhenApplied;
-    } cases[] = {
+    expectProblems({
         {"too short for its checksums", Bytes{'B', 'P', 'S', '1', 0x80}, PatchProblem::CutShort, 5, false},
         {"a changed byte", damaged, PatchProblem::PatchCrc, damaged.size() - 4, false},
         {"metadata cut short", withFooter(Bytes{'B', 'P', 'S', '1', 0xC0, 0x90, 0x85, 'a'}, s, t),
@@ -304,19 +305,7 @@ TEST(bpsPatch, brokenPatchesNameTheirProblemAndWhere) {
         {"a relative offset beyond 64 bits", withFooter(joined(bps(16).body(), joined({0x82}, Bytes(11, 0))), s, t),
          PatchProblem::NumberTooLarge, 8, false},
         {"the wrong result", wrongTarget, PatchProblem::TargetCrc, wrongTarget.size() - 8, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        PatchInfo info;
-        const PatchError read = readPatch(c.patch, info);
-        Bytes result;
-        const PatchError applied = applyPatch(c.patch, s, 1 << 20, result, info);
-        const PatchError& e = c.onlyWhenApplied ? applied : read;
-        EXPECT_TRUE(!c.onlyWhenApplied || read.ok());
-        EXPECT_EQ(e.problem, c.problem);
-        EXPECT_EQ(e.offset, c.offset);
-        EXPECT_EQ(applied.problem, c.problem);
-    }
+    }, s);
 }
 
 TEST(bpsPatch, theSourceMustBeTheOneThePatchWasMadeFor) {
