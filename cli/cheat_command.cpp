@@ -188,6 +188,11 @@ int CheatRunner::finish() {
         problem(job_.patchPath, "not written");
         return 1;
     }
+    // A mistyped name must not cost a ROM or anything else that is not an IPS patch.
+    if (const auto isPatch = fileIsEmptyOrStartsWith(job_.patchPath, "PATCH"); isPatch && !*isPatch) {
+        problem(job_.patchPath, "is there already and is not an IPS patch: not replaced");
+        return 1;
+    }
     if (const std::string why = replaceFile(job_.patchPath, patch); !why.empty()) {
         problem(job_.patchPath, "cannot write the patch: " + why);
         return 1;

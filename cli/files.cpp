@@ -60,6 +60,15 @@ std::string readWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
     }
 }
 
+std::optional<bool> fileIsEmptyOrStartsWith(const char* path, std::string_view magic) {
+    if (regularFileSize(path) < 0) return std::nullopt;
+    File file(std::fopen(path, "rb"));
+    if (!file) return std::nullopt;
+    std::string start(magic.size(), '\0');
+    const std::size_t n = std::fread(start.data(), 1, start.size(), file.get());
+    return n == 0 || (n == magic.size() && start == magic);
+}
+
 std::string replaceFile(const char* path, const std::vector<std::uint8_t>& bytes) {
     const std::string partial = std::string(path) + ".partial";
     errno = 0;

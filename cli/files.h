@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarvo::cli {
@@ -13,6 +15,10 @@ inline constexpr std::uint64_t kMaxWholeFileSize = std::uint64_t{512} << 20;
 // Reads all of path into bytes (a pipe too, to its end). An empty text, or why not: the
 // system's reason, or that the file is larger than kMaxWholeFileSize.
 std::string readWholeFile(const char* path, std::vector<std::uint8_t>& bytes);
+
+// Whether path is a file that is empty or starts with magic; nothing when it is no regular
+// file that can be read (missing, a directory), so that the write says what is wrong.
+std::optional<bool> fileIsEmptyOrStartsWith(const char* path, std::string_view magic);
 
 // Writes bytes to a new file beside path, then puts it in path's place, so that a failed
 // write leaves what was at path as it was. An empty text, or why not.

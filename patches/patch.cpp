@@ -24,15 +24,19 @@ bool startsWith(std::span<const std::uint8_t> patch, const char* magic) {
 // Upper-case hexadecimal with at least digits digits.
 std::string hex(std::uint64_t value, int digits) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    do {
-        text.insert(text.begin(), kDigits[value & 0xF]);
+    char text[16];
+    int n = 0;
+    while (n < 16 && (n < digits || value != 0)) {
+        text[15 - n++] = kDigits[value & 0xF];
         value >>= 4;
-    } while (value != 0 || static_cast<int>(text.size()) < digits);
-    return text;
+    }
+    return std::string(text + 16 - n, text + 16);
 }
 
-std::string offset(std::uint64_t value) { return "$" + hex(value, 6); }
+std::string offset(std::uint64_t value) {
+    std::string text = "$";
+    return text += hex(value, 6);
+}
 std::string crcText(std::uint64_t value) { return hex(value, 8); }
 std::string bytes(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 

@@ -198,6 +198,25 @@ TEST_F(Commands, aCodeThatIsNotRomWritesNoPatch) {
     EXPECT_FALSE(std::filesystem::exists(ips + ".partial"));
 }
 
+TEST_F(Commands, onlyAnIpsPatchOrAnEmptyFileIsReplaced) {
+    const Bytes rom(0x8000, 0x5A);
+    const std::string game = file("game.sfc", rom);
+    Outcome r = cheats({false, settingsFor(LoRom00), game.c_str()}, {"DD64-A7D7"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zarvo-address-cli: " + game + ": is there already and is not an IPS patch: not replaced\n");
+    EXPECT_EQ(contents(game), rom);
+    for (const Bytes& before : {Bytes{}, IpsBuilder().record(0, {1}).end()}) {
+        const std::string ips = file("old.ips", before);
+        r = cheats({false, settingsFor(LoRom00), ips.c_str()}, {"DD64-A7D7"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(contents(ips), IpsBuilder().record(0x0F2C, {0x00}).end());
+    }
+    // A folder in the way: the write says why.
+    r = cheats({false, settingsFor(LoRom00), dir_.c_str()}, {"DD64-A7D7"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("zarvo-address-cli: " + dir_ + ": cannot write the patch: "), std::string::npos) << r.err;
+}
+
 TEST_F(Commands, theEndMarkersOffsetTakesItsByteBeforeFromTheRom) {
     // ExHiROM maps $45:4F46 to offset $454F46; with the copier header $45:4D46 lies there.
     Bytes romBytes(0x460000, 0x11);
@@ -357,11 +376,7 @@ TEST_F(Commands, aPatchThatCannotBeUsedIsNamedAndNothingIsPrinted) {
         bool withRom;
         std::string message;
     } cases[] = {
-        {"cut short", [] {
-             Bytes b = IpsBuilder().record(0x10, {1, 2, 3}).end();
-             b.resize(b.size() - 1);  // "EO"
-             return b;
-         }(), false, "at offset $00000D: the patch ends inside a record's offset (3 bytes needed, 2 left)"},
+        {"cut short", patches::patchtest::withoutLast(IpsBuilder().record(0x10, {1, 2, 3}).end(), 1), false, "at offset $00000D: the patch ends inside a record's offset (3 bytes needed, 2 left)"},
         {"lies about its size", BpsBuilder(0x100, 0x100).sourceRead(0x80).finish(source, target), false,
          "at offset $00000B: the patch makes 128 bytes, short of its target size of 256 bytes"},
         {"writes past the target", patches::patchtest::withFooter(patches::patchtest::upsBody(0x100, 0x100, {{0xFF, {1, 2}}}),

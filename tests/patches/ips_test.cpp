@@ -11,12 +11,9 @@ namespace {
 using patchtest::Bytes;
 using patchtest::IpsBuilder;
 using patchtest::joined;
+using patchtest::withoutLast;
 
 Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
-Bytes withoutLast(Bytes b, std::size_t n) {
-    b.resize(b.size() - n);
-    return b;
-}
 
 TEST(ipsPatch, recordsAndRunLengthRecordsWriteTheirBytes) {
     const Bytes patch = IpsBuilder().record(0x0F2C, {0x00}).run(0x8000, 0x100, 0xEA).record(0x10, {1, 2, 3}).end();

@@ -12,9 +12,15 @@ namespace zarvo::patches::patchtest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline void append(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+inline void append(Bytes& out, std::string_view text) {
+    for (const char c : text) out.push_back(static_cast<std::uint8_t>(c));
+}
 inline void append(Bytes& out, std::initializer_list<std::uint8_t> bytes) { out.insert(out.end(), bytes); }
 inline void append(Bytes& out, const Bytes& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+inline Bytes withoutLast(Bytes b, std::size_t n) {
+    b.erase(b.end() - static_cast<std::ptrdiff_t>(n), b.end());
+    return b;
+}
 inline Bytes joined(Bytes a, const Bytes& b) {
     append(a, b);
     return a;

@@ -276,11 +276,8 @@ TEST(bpsPatch, brokenPatchesNameTheirProblemAndWhere) {
     auto bps = [&](std::uint64_t targetSize) { return BpsBuilder(64, targetSize); };
     Bytes damaged = x.patch;
     damaged[damaged.size() - 5] ^= 0x40;
-    Bytes cutLiteral = bps(16).targetRead({1, 2, 3}).body();
-    cutLiteral.resize(cutLiteral.size() - 2);
-    Bytes wrongTarget = x.patch;
-    wrongTarget.resize(wrongTarget.size() - 12);
-    wrongTarget = withFooter(wrongTarget, s, t);
+    const Bytes cutLiteral = patchtest::withoutLast(bps(16).targetRead({1, 2, 3}).body(), 2);
+    const Bytes wrongTarget = withFooter(patchtest::withoutLast(x.patch, 12), s, t);
     expectProblems({
         {"too short for its checksums", Bytes{'B', 'P', 'S', '1', 0x80}, PatchProblem::CutShort, 5, false},
         {"a changed byte", damaged, PatchProblem::PatchCrc, damaged.size() - 4, false},
