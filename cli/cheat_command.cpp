@@ -19,7 +19,6 @@ namespace {
 
 using cheats::CheatCode;
 
-constexpr std::string_view kRomPcLabel = "PC File Address";
 constexpr const char* kNotACode =
     "not a cheat code: a Game Genie code is XXXX-XXXX, with its hyphen, and a Pro Action Replay code eight hex "
     "digits AAAAAAVV";
@@ -104,7 +103,7 @@ void CheatRunner::decode(std::string_view text) {
     const MappingOutcome o = mapSnesToPc(code->address, map_);
     const std::string codeText(cheats::formatCheatCode(*code).view());
     const std::string value = hexText(code->value, 2);
-    const bool rom = o.pcLabel == kRomPcLabel;
+    const bool rom = o.kind == AreaKind::Rom;
     if (job_.settings.json) {
         putInput(text);
         out_.put(",\"code\":\"" + codeText + "\",\"format\":\"" + jsonFormatName(code->format) + "\",\"address\":\"" +
@@ -142,7 +141,7 @@ void CheatRunner::encode(std::string_view text) {
 // A code becomes a change of the ROM only where the address is ROM: a code for RAM or a
 // register is a write the device repeats, not a byte of the file.
 void CheatRunner::collectChange(std::string_view text, const CheatCode& code, const MappingOutcome& o) {
-    if (o.pcLabel != kRomPcLabel) {
+    if (o.kind != AreaKind::Rom) {
         problem(text, address(code.address) + " is " + std::string(o.snesLabel) +
                           ", not ROM: a code there cannot become a change of the ROM");
         return;

@@ -226,7 +226,7 @@ void ReportWriter::checksums(const PatchReport& r) {
 // The SNES range, or none, and its area.
 char* ReportWriter::putSnes(char* p, const SnesRange& where) const {
     if (json_) {
-        if (where.hasAddress) {
+        if (where.hasAddress()) {
             p = putText(p, ",\"snesFirst\":\"");
             p = putFieldValue(p, where.snesFirst, true);
             p = putText(p, "\",\"snesLast\":\"");
@@ -237,7 +237,7 @@ char* ReportWriter::putSnes(char* p, const SnesRange& where) const {
         }
         return putText(putText(p, where.area), "\"");
     }
-    if (where.hasAddress) {
+    if (where.hasAddress()) {
         *p++ = '\t';
         p = putFieldValue(p, where.snesFirst, true);
         *p++ = '-';

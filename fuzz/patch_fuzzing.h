@@ -64,7 +64,7 @@ inline void checkSnesRanges(const PatchInfo& info, const MapOptions& map) {
         std::uint64_t at = r.begin;
         for (const SnesRange& p : pieces) {
             FUZZ_CHECK(p.fileBegin == at && p.fileEnd > p.fileBegin, "pieces do not follow each other");
-            FUZZ_CHECK(!p.hasAddress || p.snesLast >= p.snesFirst, "a piece that runs backwards");
+            FUZZ_CHECK(!p.hasAddress() || p.snesLast >= p.snesFirst, "a piece that runs backwards");
             at = p.fileEnd;
         }
         FUZZ_CHECK(at == r.end, "the pieces stop short of the range's end");

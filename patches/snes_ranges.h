@@ -14,15 +14,18 @@ namespace zarvo::patches {
 inline constexpr std::string_view kCopierHeaderArea = "copier header";
 
 // A stretch of a file that the SNES sees as consecutive addresses of one area (for video RAM
-// two bytes a word), or that no SNES address reaches.
+// two bytes a word), or that no SNES address reaches: kind NotApplicable, the bytes of a copier
+// header among them (those before copierHeaderSize).
 struct SnesRange {
     std::uint64_t fileBegin = 0;
     std::uint64_t fileEnd = 0;  // exclusive
-    bool hasAddress = false;
-    std::uint32_t snesFirst = 0;
+    AreaKind kind = AreaKind::NotApplicable;
+    std::uint32_t snesFirst = 0;  // 0 without an address
     std::uint32_t snesLast = 0;
     // The SNES panel's label ("SNES LoROM", "SNES N/A"), or kCopierHeaderArea.
     std::string_view area;
+
+    bool hasAddress() const { return kind != AreaKind::NotApplicable; }
 
     friend bool operator==(const SnesRange&, const SnesRange&) = default;
 };

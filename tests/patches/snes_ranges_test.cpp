@@ -23,6 +23,7 @@ std::vector<SnesRange> split(ByteRange range, const MapOptions& options) {
 
 TEST(snesRanges, splitWhereTheMapIsNotContiguous) {
     const std::string_view lo = "SNES LoROM", hi = "SNES HiROM", exhi = "SNES ExHiROM", na = "SNES N/A";
+    constexpr AreaKind rom = AreaKind::Rom, none = AreaKind::NotApplicable;
     struct Case {
         const char* what;
         ByteRange range;
@@ -30,19 +31,19 @@ TEST(snesRanges, splitWhereTheMapIsNotContiguous) {
         std::vector<SnesRange> pieces;
     } cases[] = {
         {"LoROM banks", {0x7FF0, 0x8010}, mapOf(LoRom00),
-         {{0x7FF0, 0x8000, true, 0x00FFF0, 0x00FFFF, lo}, {0x8000, 0x8010, true, 0x018000, 0x01800F, lo}}},
+         {{0x7FF0, 0x8000, rom, 0x00FFF0, 0x00FFFF, lo}, {0x8000, 0x8010, rom, 0x018000, 0x01800F, lo}}},
         {"HiROM runs on through its banks", {0xFFF0, 0x10010}, mapOf(HiRom),
-         {{0xFFF0, 0x10010, true, 0xC0FFF0, 0xC1000F, hi}}},
+         {{0xFFF0, 0x10010, rom, 0xC0FFF0, 0xC1000F, hi}}},
         {"the copier header", {0x100, 0x300}, mapOf(LoRom00, true),
-         {{0x100, 0x200, false, 0, 0, kCopierHeaderArea}, {0x200, 0x300, true, 0x008000, 0x0080FF, lo}}},
+         {{0x100, 0x200, none, 0, 0, kCopierHeaderArea}, {0x200, 0x300, rom, 0x008000, 0x0080FF, lo}}},
         {"past LoROM's 4 MiB", {0x3FFFF0, 0x400010}, mapOf(LoRom00),
-         {{0x3FFFF0, 0x400000, true, 0xFFFFF0, 0xFFFFFF, lo}, {0x400000, 0x400010, false, 0, 0, na}}},
+         {{0x3FFFF0, 0x400000, rom, 0xFFFFF0, 0xFFFFFF, lo}, {0x400000, 0x400010, none, 0, 0, na}}},
         {"past 24-bit offsets", {0xFFFF00, 0x1000100}, mapOf(HiRom),
-         {{0xFFFF00, 0x1000100, false, 0, 0, na}}},
+         {{0xFFFF00, 0x1000100, none, 0, 0, na}}},
         {"ExHiROM's two halves", {0x3FFFFF, 0x400001}, mapOf(ExHiRom),
-         {{0x3FFFFF, 0x400000, true, 0xFFFFFF, 0xFFFFFF, exhi}, {0x400000, 0x400001, true, 0x400000, 0x400000, exhi}}},
+         {{0x3FFFFF, 0x400000, rom, 0xFFFFFF, 0xFFFFFF, exhi}, {0x400000, 0x400001, rom, 0x400000, 0x400000, exhi}}},
         {"savestate video RAM, two bytes a word", {0x20C13, 0x20C23}, mapOf(ZsnesVram, true),
-         {{0x20C13, 0x20C23, true, 0x0000, 0x0007, "SNES VRAM"}}},
+         {{0x20C13, 0x20C23, AreaKind::Vram, 0x0000, 0x0007, "SNES VRAM"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -57,20 +58,22 @@ std::vector<SnesRange> splitByteByByte(std::uint64_t begin, std::uint64_t end, c
     const std::uint32_t header = copierHeaderSize(options);
     for (std::uint64_t p = begin; p < end; ++p) {
         std::string_view area = kCopierHeaderArea;
+        AreaKind kind = AreaKind::NotApplicable;
         std::uint32_t snes = 0;
-        bool has = false;
         if (p >= header) {
             const MappingOutcome o = mapPcToSnes(static_cast<std::uint32_t>(p), options);
             area = o.snesLabel;
-            has = area != "SNES N/A";
-            snes = has ? o.snesValue : 0;
+            kind = o.kind;
+            snes = kind != AreaKind::NotApplicable ? o.snesValue : 0;
         }
+        const bool has = kind != AreaKind::NotApplicable;
         SnesRange* last = out.empty() ? nullptr : &out.back();
-        if (last && last->area == area && (!has || snes == last->snesLast || snes == last->snesLast + 1)) {
+        if (last && last->kind == kind && last->area == area &&
+            (!has || snes == last->snesLast || snes == last->snesLast + 1)) {
             last->fileEnd = p + 1;
             last->snesLast = snes;
         } else {
-            out.push_back({p, p + 1, has, snes, snes, area});
+            out.push_back({p, p + 1, kind, snes, snes, area});
         }
     }
     return out;
@@ -106,7 +109,7 @@ TEST(conflicts, aHeaderedAndAHeaderlessPatchWritingTheSameRomByte) {
     // The same file offsets of the second ranges are different ROM bytes.
     ASSERT_EQ(found, (std::vector<Conflict>{{{0x112C, 0x112D}, {0, 1}}}));
     const std::vector<SnesRange> where = split(found[0].range, mapOf(LoRom00, true));
-    EXPECT_EQ(where, (std::vector<SnesRange>{{0x112C, 0x112D, true, 0x008F2C, 0x008F2C, "SNES LoROM"}}));
+    EXPECT_EQ(where, (std::vector<SnesRange>{{0x112C, 0x112D, AreaKind::Rom, 0x008F2C, 0x008F2C, "SNES LoROM"}}));
 }
 
 TEST(conflicts, eachStretchNamesEveryPatchThatWritesIt) {
