@@ -155,9 +155,8 @@ int CheatRunner::finish() {
     std::optional<std::uint8_t> byteBeforeMarker;
     if (job_.romPath) {
         RomImage rom;
-        rom.path = job_.romPath;
-        if (const std::string why = readWholeFile(rom.path, rom.bytes); !why.empty()) {
-            problem(rom.path, "cannot read the ROM: " + why);
+        if (const std::string why = readRom(job_.romPath, rom); !why.empty()) {
+            problem(rom.path, why);
             return 1;
         }
         std::span<const std::uint8_t> image;

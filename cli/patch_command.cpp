@@ -12,8 +12,7 @@
 #include "cli/rom_image.h"
 #include "cli/text.h"
 #include "patches/conflicts.h"
-#include "patches/crc32.h"
-#include "patches/patch.h"
+#include "patches/examination.h"
 #include "patches/snes_ranges.h"
 
 namespace zarvo::cli {
@@ -26,24 +25,10 @@ using patches::PatchInfo;
 using patches::SnesRange;
 
 // What one patch turned out to be.
-struct PatchReport {
+struct PatchReport : patches::PatchExamination {
     const PatchFile* file = nullptr;
     MapOptions map;  // the job's map with this patch's copier header
-    PatchInfo info;
-    // With --rom, UPS and BPS give the bytes that differ; otherwise the ranges written.
-    std::vector<ByteRange> ranges;
-    bool differs = false;
-    // With --rom: the image the patch was applied to and what it made of it.
-    bool applied = false;
-    std::uint64_t sourceSize = 0;
-    std::uint64_t targetSize = 0;
-    std::uint32_t sourceCrc = 0;
 };
-
-bool isSourceProblem(patches::PatchProblem p) {
-    using patches::PatchProblem;
-    return p == PatchProblem::SourceSize || p == PatchProblem::SourceCrc || p == PatchProblem::AlreadyApplied;
-}
 
 bool examine(PatchReport& report, const RomImage* rom) {
     const char* path = report.file->path;
@@ -52,37 +37,22 @@ bool examine(PatchReport& report, const RomImage* rom) {
         reportProblem(path, "cannot read the patch: " + why);
         return false;
     }
-    patches::PatchError e;
     std::span<const std::uint8_t> image;
-    std::vector<std::uint8_t> target;
     if (rom) {
         if (const std::string why = imageFor(*rom, report.map, image); !why.empty()) {
             reportProblem(path, why);
             return false;
         }
-        e = patches::applyPatch(bytes, image, kMaxWholeFileSize, target, report.info);
-    } else {
-        e = patches::readPatch(bytes, report.info);
     }
+    const patches::PatchError e = patches::examinePatch(bytes, rom ? &image : nullptr, kMaxWholeFileSize, report);
     if (!e.ok()) {
         std::string text = "at offset $" + hexText(e.offset, 6) + ": " + patches::describeProblem(e);
-        if (isSourceProblem(e.problem))
+        if (patches::isSourceProblem(e.problem))
             text += " (the source: " + terminalSafe(rom->path) +
                     (image.size() < rom->bytes.size() ? ", without its copier header)" : ")");
         reportProblem(path, text);
         return false;
     }
-    if (rom) {
-        report.applied = true;
-        report.sourceSize = image.size();
-        report.targetSize = target.size();
-        report.sourceCrc = patches::crc32(image);
-        if (report.info.format != PatchFormat::Ips) {
-            report.ranges = patches::differingRanges(image, target);
-            report.differs = true;
-        }
-    }
-    if (!report.differs) report.ranges = std::move(report.info.written);
     return true;
 }
 
@@ -286,10 +256,11 @@ void ReportWriter::conflict(const SnesRange& where, const std::vector<const Patc
     out_.put(json_ ? ",\"bytes\":" + std::to_string(n) + ",\"patches\":[" : "\t" + byteCount(n));
     for (std::size_t k = 0; k < writers.size(); ++k) {
         // The same byte at the offset of each patch's own file.
-        const std::uint64_t shift = commonHeader - patches::copierHeaderSize(writers[k]->map);
+        const std::uint32_t own = patches::copierHeaderSize(writers[k]->map);
         out_.put(json_ ? (k > 0 ? ",{\"patch\":\"" : "{\"patch\":\"") + jsonEscaped(writers[k]->file->path) + "\""
                        : "\t" + terminalSafe(writers[k]->file->path));
-        out_.commit(putOffsets(out_.reserve(kLongestRangeTail), where.fileBegin - shift, where.fileEnd - 1 - shift, " file "));
+        out_.commit(putOffsets(out_.reserve(kLongestRangeTail), patches::offsetInPatchFile(where.fileBegin, commonHeader, own),
+                               patches::offsetInPatchFile(where.fileEnd - 1, commonHeader, own), " file "));
         if (json_) out_.put("}");
     }
     if (json_) out_.put("]");
@@ -297,19 +268,14 @@ void ReportWriter::conflict(const SnesRange& where, const std::vector<const Patc
 }
 
 void writeConflicts(ReportWriter& writer, const std::vector<PatchReport>& reports, const MapOptions& map) {
-    MapOptions common = map;
-    common.copierHeader = true;
-    const std::uint32_t commonHeader = patches::copierHeaderSize(common);
     std::vector<patches::PatchWrites> writes;
     for (const PatchReport& r : reports) writes.push_back({r.ranges, patches::copierHeaderSize(r.map)});
-    std::vector<SnesRange> pieces;
+    const std::uint32_t commonHeader = patches::commonHeaderSizeOf(map);
     std::vector<const PatchReport*> writers;
-    for (const patches::Conflict& c : patches::findConflicts(writes, commonHeader)) {
+    for (const patches::SnesConflict& c : patches::findSnesConflicts(writes, map)) {
         writers.clear();
         for (const std::size_t k : c.patches) writers.push_back(&reports[k]);
-        pieces.clear();
-        patches::appendSnesRanges(c.range, common, pieces);
-        for (const SnesRange& piece : pieces) writer.conflict(piece, writers, commonHeader);
+        writer.conflict(c.where, writers, commonHeader);
     }
 }
 
@@ -319,9 +285,8 @@ int runPatches(Output& out, const PatchJob& job) {
     std::optional<RomImage> rom;
     if (job.romPath) {
         rom.emplace();
-        rom->path = job.romPath;
-        if (const std::string why = readWholeFile(rom->path, rom->bytes); !why.empty()) {
-            reportProblem(rom->path, "cannot read the ROM: " + why);
+        if (const std::string why = readRom(job.romPath, *rom); !why.empty()) {
+            reportProblem(rom->path, why);
             return 1;
         }
     }

@@ -15,9 +15,11 @@ struct RomImage {
     std::vector<std::uint8_t> bytes;
 };
 
-// The ROM's bytes as a file with the copier header that options count (copierHeaderSize of
-// patches/snes_ranges.h): a ROM with a header (bit 9 of its size, as the window detects it)
-// without it for a patch that counts none. An empty text, or why the ROM cannot be that file.
+// Reads the ROM at path into rom. An empty text, or the message: "cannot read the ROM: " and why.
+std::string readRom(const char* path, RomImage& rom);
+
+// The ROM's bytes as a file with the copier header that options count (patches::sourceImageFor).
+// An empty text, or why the ROM cannot be that file.
 std::string imageFor(const RomImage& rom, const MapOptions& options, std::span<const std::uint8_t>& image);
 
 }  // namespace zarvo::cli

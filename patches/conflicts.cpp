@@ -44,4 +44,23 @@ std::vector<Conflict> findConflicts(std::span<const PatchWrites> patches, std::u
     return conflicts;
 }
 
+std::uint32_t commonHeaderSizeOf(const MapOptions& map) {
+    MapOptions common = map;
+    common.copierHeader = true;
+    return copierHeaderSize(common);
+}
+
+std::vector<SnesConflict> findSnesConflicts(std::span<const PatchWrites> patches, const MapOptions& map) {
+    MapOptions common = map;
+    common.copierHeader = true;
+    std::vector<SnesConflict> out;
+    std::vector<SnesRange> pieces;
+    for (Conflict& c : findConflicts(patches, copierHeaderSize(common))) {
+        pieces.clear();
+        appendSnesRanges(c.range, common, pieces);
+        for (const SnesRange& piece : pieces) out.push_back({piece, c.patches});
+    }
+    return out;
+}
+
 }  // namespace zarvo::patches

@@ -6,7 +6,9 @@
 #include <span>
 #include <vector>
 
+#include "core/cartridge_maps.h"
 #include "patches/patch.h"
+#include "patches/snes_ranges.h"
 
 namespace zarvo::patches {
 
@@ -29,5 +31,23 @@ struct Conflict {
 // same offset whichever header a patch's file has. A patch with headerSize h wrote offset o of
 // the common image at offset o - commonHeaderSize + h of its own file.
 std::vector<Conflict> findConflicts(std::span<const PatchWrites> patches, std::uint32_t commonHeaderSize);
+
+// The copier header of the image that patches of a map are compared in: the map's own with a
+// copier header (none in the savestate modes).
+std::uint32_t commonHeaderSizeOf(const MapOptions& map);
+
+// A conflict as one SNES range of that image, and the patches that write it.
+struct SnesConflict {
+    SnesRange where;
+    std::vector<std::size_t> patches;
+};
+
+// findConflicts in the common image of map, each conflict split into SNES ranges of it.
+std::vector<SnesConflict> findSnesConflicts(std::span<const PatchWrites> patches, const MapOptions& map);
+
+// Offset o of the common image in the file of a patch with a copier header of headerSize bytes.
+constexpr std::uint64_t offsetInPatchFile(std::uint64_t o, std::uint32_t commonHeaderSize, std::uint32_t headerSize) {
+    return o - commonHeaderSize + headerSize;
+}
 
 }  // namespace zarvo::patches
