@@ -1,28 +1,28 @@
-// Whole-file reads and writes with the C library's streams, which every target of the CLI has.
+// Whole-file reads and writes through std::filesystem paths made from UTF-8, so that every
+// system opens the names the command line was given (on Windows through its wide calls), and a
+// patch is put in place over an older one on every system.
 #include "cli/files.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
+#include <fstream>
 
 namespace zarvo::cli {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+namespace fs = std::filesystem;
+
+fs::path pathOf(const char* utf8) { return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8))); }
 
 std::string systemReason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 // The size of a regular file, or -1 for anything else (a pipe, a terminal, a directory).
-long long regularFileSize(const char* path) {
+long long regularFileSize(const fs::path& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return -1;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!fs::is_regular_file(path, error)) return -1;
+    const std::uintmax_t size = fs::file_size(path, error);
     return error ? -1 : static_cast<long long>(size);
 }
 
@@ -30,12 +30,13 @@ long long regularFileSize(const char* path) {
 
 std::string readWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
+    const fs::path name = pathOf(path);
     const std::string tooLarge = "larger than " + std::to_string(kMaxWholeFileSize >> 20) + " MiB";
     // A file of known size in one read; a pipe, or a file that grows meanwhile, a piece at a time.
-    const long long known = regularFileSize(path);
+    const long long known = regularFileSize(name);
     if (known > static_cast<long long>(kMaxWholeFileSize)) return tooLarge;
     errno = 0;
-    File file(std::fopen(path, "rb"));
+    std::ifstream file(name, std::ios::binary);
     if (!file) return systemReason(errno);
     std::size_t chunk = known > 0 ? static_cast<std::size_t>(known) + 1 : std::size_t{1} << 20;
     for (;;) {
@@ -46,10 +47,11 @@ std::string readWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
         }
         bytes.resize(had + chunk);
         errno = 0;
-        const std::size_t n = std::fread(bytes.data() + had, 1, chunk, file.get());
+        file.read(reinterpret_cast<char*>(bytes.data() + had), static_cast<std::streamsize>(chunk));
+        const auto n = static_cast<std::size_t>(file.gcount());
         bytes.resize(had + n);
         if (n < chunk) {
-            if (std::ferror(file.get())) {
+            if (file.bad()) {
                 const int error = errno;
                 bytes.clear();
                 return systemReason(error);
@@ -61,35 +63,46 @@ std::string readWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
 }
 
 std::optional<bool> fileIsEmptyOrStartsWith(const char* path, std::string_view magic) {
-    if (regularFileSize(path) < 0) return std::nullopt;
-    File file(std::fopen(path, "rb"));
+    const fs::path name = pathOf(path);
+    if (regularFileSize(name) < 0) return std::nullopt;
+    std::ifstream file(name, std::ios::binary);
     if (!file) return std::nullopt;
     std::string start(magic.size(), '\0');
-    const std::size_t n = std::fread(start.data(), 1, start.size(), file.get());
+    file.read(start.data(), static_cast<std::streamsize>(start.size()));
+    const auto n = static_cast<std::size_t>(file.gcount());
     return n == 0 || (n == magic.size() && start == magic);
 }
 
 std::string replaceFile(const char* path, const std::vector<std::uint8_t>& bytes) {
-    const std::string partial = std::string(path) + ".partial";
+    const fs::path name = pathOf(path);
+    fs::path partial = name;
+    partial += ".partial";
+    std::error_code ignored;
     errno = 0;
-    File file(std::fopen(partial.c_str(), "wb"));
+    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
     if (!file) return systemReason(errno);
     errno = 0;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() && std::fflush(file.get()) == 0;
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.flush();
+    bool written = file.good();
     int error = written ? 0 : errno;
     // A full disk may show only when the file is closed.
-    if (std::fclose(file.release()) != 0 && written) {
+    file.close();
+    if (file.fail() && written) {
         written = false;
         error = errno;
     }
     if (!written) {
-        std::remove(partial.c_str());
+        fs::remove(partial, ignored);
         return systemReason(error);
     }
-    if (std::rename(partial.c_str(), path) != 0) {
-        error = errno;
-        std::remove(partial.c_str());
-        return systemReason(error);
+    // std::filesystem::rename replaces a file already at name on every system (std::rename
+    // fails on Windows when the target exists).
+    std::error_code renamed;
+    fs::rename(partial, name, renamed);
+    if (renamed) {
+        fs::remove(partial, ignored);
+        return renamed.message();
     }
     return "";
 }

@@ -1,4 +1,5 @@
-// Whole files read into memory and written in one piece, for patches and the images they apply to.
+// Whole files read into memory and written in one piece, for patches and the images they apply to;
+// paths are UTF-8.
 #pragma once
 
 #include <cstdint>
