@@ -20,6 +20,13 @@ zarvo_status outcome(zarvo_error* error, zarvo_status status, std::string_view m
     return status;
 }
 
+zarvo_status listOutcome(zarvo_error* error, std::size_t count, std::size_t capacity, std::string_view what) {
+    if (capacity >= count) return succeeded(error);
+    return outcome(error, ZARVO_ERROR_BUFFER_TOO_SMALL,
+                   "room for " + std::to_string(capacity) + " " + std::string(what) + ", " + std::to_string(count) +
+                       " needed");
+}
+
 std::string hexText(std::uint64_t value, int minDigits) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string digits;

@@ -43,4 +43,14 @@ void putText(char (&out)[N], std::size_t& length, std::string_view text) noexcep
 // "$1F", "$FFFFFF": values in messages as the programs show them.
 std::string hexText(std::uint64_t value, int minDigits = 2);
 
+// The name of value in a table of names indexed by the enumeration's numbers; NULL outside it.
+template <std::size_t N>
+const char* nameOf(const char* const (&names)[N], int value) {
+    return value >= 0 && static_cast<std::size_t>(value) < N ? names[value] : nullptr;
+}
+
+// The first min(count, capacity) items of a list a caller receives, and the status that tells a
+// capacity below count; what is a list of noun names the items in the message.
+zarvo_status listOutcome(zarvo_error* error, std::size_t count, std::size_t capacity, std::string_view what);
+
 }  // namespace zarvo::api

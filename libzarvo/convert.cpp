@@ -9,6 +9,7 @@
 #include "core/cartridge_maps.h"
 #include "core/conversion.h"
 #include "libzarvo/boundary.h"
+#include "libzarvo/map_options.h"
 #include "zarvo/zarvo.h"
 
 namespace zarvo::api {
@@ -37,30 +38,18 @@ constexpr const char* kMapNames[] = {"lorom", "lorom80", "hirom", "exlorom", "ex
 constexpr const char* kAreaNames[] = {"rom",          "work-ram",     "vram",         "sram",     "bw-ram",
                                       "i-ram",        "game-pak-ram", "cpu-register", "sa1-register",
                                       "gsu-register", "reserved",     "not-applicable", "invalid"};
-constexpr const char* kStatusNames[] = {"ok",         "argument", "buffer-too-small", "no-memory", "cannot-open",
-                                        "not-a-file", "read",     "unknown-map",      "internal"};
+constexpr const char* kStatusNames[] = {"ok",         "argument",     "buffer-too-small", "no-memory",
+                                        "cannot-open", "not-a-file",  "read",             "unknown-map",
+                                        "internal",    "not-a-code",  "bad-patch",        "wrong-source",
+                                        "cannot-patch"};
 static_assert(std::size(kMapNames) == ZARVO_MAP_COUNT && std::size(kAreaNames) == ZARVO_AREA_COUNT);
+static_assert(std::size(kStatusNames) == ZARVO_ERROR_CANNOT_PATCH + 1);
 
-template <std::size_t N>
-const char* nameOf(const char* const (&names)[N], int value) {
-    return value >= 0 && static_cast<std::size_t>(value) < N ? names[value] : nullptr;
-}
-
-constexpr std::uint8_t kLargestBmaps = 0x1F;
-
-// The map and options a caller gave, checked.
+// The map and options a caller gave and the side, checked.
 zarvo_status readOptions(const zarvo_options* options, int side, MapOptions& map, zarvo_error* error) {
-    if (options == nullptr) return badArgument(error, "options is NULL");
-    if (options->map < 0 || options->map >= ZARVO_MAP_COUNT)
-        return badArgument(error, "unknown map " + std::to_string(options->map));
+    if (const zarvo_status status = readMapOptions(options, map, error); status != ZARVO_OK) return status;
     if (side != ZARVO_SIDE_SNES && side != ZARVO_SIDE_PC)
         return badArgument(error, "unknown side " + std::to_string(static_cast<int>(side)));
-    if (options->sa1_bmaps > kLargestBmaps)
-        return badArgument(error, "BMAPS " + hexText(options->sa1_bmaps) + " is above $1F");
-    map.map = static_cast<MapType>(options->map);
-    map.copierHeader = options->copier_header != 0;
-    std::memcpy(map.sa1.romBlock, options->sa1_banks, sizeof map.sa1.romBlock);
-    map.sa1.bmaps = options->sa1_bmaps;
     return ZARVO_OK;
 }
 
@@ -104,6 +93,22 @@ zarvo_status convert(const zarvo_options* options, int side, std::uint32_t value
 }
 
 }  // namespace
+
+constexpr std::uint8_t kLargestBmaps = 0x1F;
+
+zarvo_status readMapOptions(const zarvo_options* options, MapOptions& map, zarvo_error* error) {
+    if (options == nullptr) return badArgument(error, "options is NULL");
+    if (options->map < 0 || options->map >= ZARVO_MAP_COUNT)
+        return badArgument(error, "unknown map " + std::to_string(options->map));
+    if (options->sa1_bmaps > kLargestBmaps)
+        return badArgument(error, "BMAPS " + hexText(options->sa1_bmaps) + " is above $1F");
+    map.map = static_cast<MapType>(options->map);
+    map.copierHeader = options->copier_header != 0;
+    std::memcpy(map.sa1.romBlock, options->sa1_banks, sizeof map.sa1.romBlock);
+    map.sa1.bmaps = options->sa1_bmaps;
+    return ZARVO_OK;
+}
+
 }  // namespace zarvo::api
 
 using namespace zarvo;
@@ -166,10 +171,7 @@ zarvo_status zarvo_aliases(const zarvo_options* options, int side, uint32_t valu
         *count = list.count;
         const std::size_t written = list.count < capacity ? list.count : capacity;
         if (written > 0) std::memcpy(addresses, list.address, written * sizeof *addresses);
-        if (capacity < list.count)
-            return outcome(error, ZARVO_ERROR_BUFFER_TOO_SMALL,
-                           "room for " + std::to_string(capacity) + " addresses, " + std::to_string(list.count) + " needed");
-        return succeeded(error);
+        return listOutcome(error, list.count, capacity, "addresses");
     });
 }
 

@@ -1,6 +1,6 @@
 /* A C program on the library as installed: built as C99 with every warning an error, linked with
-   the shared or the static library, it converts, lists aliases and reports, and exits with 0
-   when each gives what the command line gives. */
+   the shared or the static library, it converts, lists aliases and reports, reads a cheat code
+   and the patch made of it, and exits with 0 when each gives what the command line gives. */
 #include <stdio.h>
 #include <string.h>
 
@@ -25,6 +25,10 @@ int main(void) {
     zarvo_detection detection;
     char report[1024];
     size_t length = 0;
+    zarvo_cheat cheat;
+    unsigned char patch[64];
+    zarvo_patch_info info;
+    zarvo_patch_range range;
 
     expect(zarvo_version() == ZARVO_VERSION, "the library's version is the header's");
     options.copier_header = 1;
@@ -45,6 +49,17 @@ int main(void) {
                                   &error) == ZARVO_OK &&
                strncmp(report, "{\"file\":\"blank.sfc\",\"copierHeader\":false,\"map\":null,", 52) == 0,
            "the report of a blank image");
+    expect(zarvo_cheat_decode("DD64-A7D7", 9, &cheat, &error) == ZARVO_OK && cheat.address == 0x008F2C &&
+               cheat.value == 0 && strcmp(cheat.code, "DD64-A7D7") == 0,
+           "a Game Genie code");
+    options.map = ZARVO_MAP_LOROM;
+    options.copier_header = 0;
+    expect(zarvo_cheat_patch(&options, &cheat, 1, NULL, 0, patch, sizeof patch, &length, &error) == ZARVO_OK &&
+               length == 14 && memcmp(patch, "PATCH\x00\x0F\x2C\x00\x01\x00" "EOF", 14) == 0,
+           "the code as an IPS patch");
+    expect(zarvo_patch_read(&options, patch, length, NULL, 0, &info, &range, 1, &count, &error) == ZARVO_OK &&
+               count == 1 && range.snes_first == 0x008F2C && range.area == ZARVO_AREA_ROM,
+           "the patch's SNES range");
     if (failures == 0) printf("c_program: all as the command line gives it\n");
     return failures == 0 ? 0 : 1;
 }

@@ -3,8 +3,10 @@
  *
  * Converts between a 24-bit SNES CPU address ($BB:AAAA) and the byte offset of the same data in
  * a ROM image file, or in a ZSNES savestate, in nine memory maps; lists every address that
- * reaches the same thing; and reads a ROM image's internal header. The rules are those of the
- * Zarvo Address window and command line, byte for byte.
+ * reaches the same thing; reads a ROM image's internal header; reads Game Genie and Pro Action
+ * Replay codes and writes them as IPS patches; and tells which SNES addresses an IPS, UPS or BPS
+ * patch changes, and where patches clash. The rules are those of the Zarvo Address window and
+ * command line, byte for byte.
  *
  * Conventions:
  *   - Every function is safe to call from any thread at any time: the library keeps no state.
@@ -59,7 +61,12 @@ typedef enum zarvo_status {
     ZARVO_ERROR_NOT_A_FILE = 5,        /* the path names a FIFO, a device or the like */
     ZARVO_ERROR_READ = 6,              /* a read failed (system_error), or the file became shorter */
     ZARVO_ERROR_UNKNOWN_MAP = 7,       /* neither internal header location holds a valid header */
-    ZARVO_ERROR_INTERNAL = 8           /* a fault of the library itself */
+    ZARVO_ERROR_INTERNAL = 8,          /* a fault of the library itself */
+    ZARVO_ERROR_NOT_A_CODE = 9,        /* a text that is not a cheat code */
+    ZARVO_ERROR_BAD_PATCH = 10,        /* a patch that is not IPS, UPS or BPS, is cut short, lies about its sizes,
+                                          writes past its target, overflows an offset or fails its own CRC32 */
+    ZARVO_ERROR_WRONG_SOURCE = 11,     /* the image given is not the one the patch is for */
+    ZARVO_ERROR_CANNOT_PATCH = 12      /* a cheat that cannot become a byte of the ROM */
 } zarvo_status;
 
 #define ZARVO_MESSAGE_SIZE 256
@@ -72,7 +79,8 @@ typedef struct zarvo_error {
 } zarvo_error;
 
 /* "ok", "argument", "buffer-too-small", "no-memory", "cannot-open", "not-a-file", "read",
-   "unknown-map", "internal"; NULL for any other value. */
+   "unknown-map", "internal", "not-a-code", "bad-patch", "wrong-source", "cannot-patch"; NULL for
+   any other value. */
 ZARVO_API const char *zarvo_status_name(int status);
 
 /* ---- Version ------------------------------------------------------------------------------- */
@@ -263,6 +271,160 @@ typedef enum zarvo_report_format {
 ZARVO_API zarvo_status zarvo_detection_report(const zarvo_detection *detection, int format,
                                               const char *file, size_t file_length, char *buffer, size_t capacity,
                                               size_t *length, zarvo_error *error);
+
+/* ---- Cheat codes --------------------------------------------------------------------------- */
+
+typedef enum zarvo_cheat_format {
+    ZARVO_CHEAT_GAME_GENIE = 0,        /* XXXX-XXXX, with its hyphen */
+    ZARVO_CHEAT_PRO_ACTION_REPLAY = 1  /* AAAAAAVV: the address and the value in eight hex digits */
+} zarvo_cheat_format;
+
+/* "game-genie", "pro-action-replay"; NULL for any other value. */
+ZARVO_API const char *zarvo_cheat_format_name(int format);
+
+#define ZARVO_CODE_SIZE 16
+
+/* A cheat code: the byte at a 24-bit bus address reads as value. */
+typedef struct zarvo_cheat {
+    int32_t format;    /* a zarvo_cheat_format */
+    uint32_t address;  /* 0 to $FFFFFF */
+    uint8_t value;
+    size_t code_length;
+    char code[ZARVO_CODE_SIZE];  /* the code in upper case: "DD64-A7D7", "7E0DBE05" */
+} zarvo_cheat;
+
+/* Reads a cheat code: a Game Genie code XXXX-XXXX with its hyphen, or eight hex digits, a Pro
+   Action Replay code AAAAAAVV (which is also what a Game Genie code without its hyphen reads as:
+   every Game Genie letter is a hex digit). Either case; spaces, tabs, CR and LF around the code are
+   left out. ZARVO_ERROR_NOT_A_CODE for any other text. text may be NULL when length is 0. */
+ZARVO_API zarvo_status zarvo_cheat_decode(const char *text, size_t length, zarvo_cheat *cheat, zarvo_error *error);
+
+/* The code of format (a zarvo_cheat_format) for value at address. An address above $FFFFFF or a
+   value above $FF is ZARVO_ERROR_ARGUMENT. */
+ZARVO_API zarvo_status zarvo_cheat_encode(int format, uint32_t address, uint32_t value, zarvo_cheat *cheat,
+                                          zarvo_error *error);
+
+/* The cheats as an IPS patch of the ROM of options' map and copier header: a one-byte record at
+   each cheat's ROM offset, in the order given (a later cheat for the same byte wins, as when the
+   patch is applied). Only address and value of each cheat count. A cheat whose address is not ROM
+   in the map (work RAM, SRAM, a register ...) is a write the device repeats, not a byte of the
+   file: ZARVO_ERROR_CANNOT_PATCH, with the cheat's index and address in the message.
+   rom, when not NULL, is the ROM file (rom_size bytes; a file with a copier header is taken
+   without it when options count none, and a file without one for options that count one is
+   ZARVO_ERROR_WRONG_SOURCE): an offset past its end cannot be patched, and the record of an offset
+   of $454F46, which no IPS record can start at (its offset reads as the end marker "EOF"), starts
+   a byte earlier with the ROM's own byte there. Without rom such a cheat cannot be patched.
+   length receives the patch's size in bytes; when capacity is at least that, the patch is
+   written to patch (which may be NULL when capacity is 0), otherwise
+   ZARVO_ERROR_BUFFER_TOO_SMALL and patch is left as it was. */
+ZARVO_API zarvo_status zarvo_cheat_patch(const zarvo_options *options, const zarvo_cheat *cheats, size_t count,
+                                         const void *rom, size_t rom_size, void *patch, size_t capacity,
+                                         size_t *length, zarvo_error *error);
+
+/* ---- Patches ------------------------------------------------------------------------------- */
+
+typedef enum zarvo_patch_format {
+    ZARVO_PATCH_IPS = 0,
+    ZARVO_PATCH_UPS = 1,
+    ZARVO_PATCH_BPS = 2
+} zarvo_patch_format;
+
+/* "ips", "ups", "bps"; NULL for any other value. */
+ZARVO_API const char *zarvo_patch_format_name(int format);
+
+/* A result larger than this is refused when a patch is applied (ZARVO_ERROR_BAD_PATCH). */
+#define ZARVO_MAX_TARGET_SIZE ((uint64_t)512 << 20)
+
+/* What a patch says about itself, and with a source what it made of it. */
+typedef struct zarvo_patch_info {
+    int32_t format;            /* a zarvo_patch_format */
+    uint8_t has_sizes;         /* UPS, BPS: the patch names the sizes and CRC32s of source and target */
+    uint8_t truncates;         /* IPS: the patch cuts the file to truncated_size after its records */
+    uint8_t applied;           /* a source was given: the patch applied to it, and every size and CRC32 held */
+    uint8_t differs;           /* applied UPS and BPS: the ranges are the bytes that differ from the source,
+                                  otherwise the ranges the patch writes */
+    uint64_t item_count;       /* IPS records, UPS hunks, BPS actions */
+    uint64_t source_size;      /* applied: the source's size, else has_sizes: the patch's */
+    uint64_t target_size;      /* applied: the result's size, else has_sizes: the patch's */
+    uint64_t extent;           /* IPS: the end of the furthest record */
+    uint64_t truncated_size;
+    uint64_t metadata_offset;  /* BPS: where its metadata lies in the patch, and its size */
+    uint64_t metadata_size;
+    uint64_t problem_offset;   /* after ZARVO_ERROR_BAD_PATCH or ZARVO_ERROR_WRONG_SOURCE: the byte of the
+                                  patch where the problem shows */
+    uint32_t source_crc;       /* has_sizes: the CRC32s the patch names (its own is checked) */
+    uint32_t target_crc;
+    uint32_t patch_crc;
+    uint32_t image_crc;        /* applied: the CRC32 of the source given, which IPS does not name */
+} zarvo_patch_info;
+
+/* Bytes of a patch's file that the SNES sees as consecutive addresses of one area (video RAM two
+   bytes a word), or that no SNES address reaches. */
+typedef struct zarvo_patch_range {
+    uint64_t file_first;     /* the first and the last byte, as offsets of the file the patch is for */
+    uint64_t file_last;
+    uint64_t size;           /* file_last - file_first + 1 */
+    uint32_t snes_first;     /* has_address: the SNES addresses of the first and the last byte; else 0 */
+    uint32_t snes_last;
+    int32_t area;            /* a zarvo_area; ZARVO_AREA_NOT_APPLICABLE where no SNES address reaches */
+    uint8_t has_address;
+    uint8_t copier_header;   /* bytes of the copier header */
+    size_t label_length;
+    char label[ZARVO_LABEL_SIZE];  /* the SNES panel's label, "SNES LoROM", "SNES N/A", or "copier header" */
+} zarvo_patch_range;
+
+/* Reads an IPS, UPS or BPS patch (patch_size bytes) to its last byte and checks everything the
+   patch says about itself, then gives the ranges it changes as SNES ranges of options' map, split
+   wherever the map is not contiguous; the patch's offsets count a copier header when options do.
+   source, when not NULL, is the file the patch is for (source_size bytes, maybe 0; a file with a
+   copier header is taken without it when options count none, and a file without one for options
+   that count one is ZARVO_ERROR_WRONG_SOURCE): the patch is applied to it and the source and the
+   result are checked against its sizes and CRC32s, and for UPS and BPS the ranges are the bytes
+   that differ instead of those written. A patch that cannot be used is ZARVO_ERROR_BAD_PATCH, a
+   source it was not made for ZARVO_ERROR_WRONG_SOURCE, each with problem_offset and a message
+   such as "at offset $00000D: the patch ends inside a record's offset (3 bytes needed, 2 left)".
+   info is filled whenever the patch could be used. count receives the number of ranges; the first
+   min(capacity, count) are written to ranges (which may be NULL when capacity is 0), and a
+   capacity below the count is ZARVO_ERROR_BUFFER_TOO_SMALL. */
+ZARVO_API zarvo_status zarvo_patch_read(const zarvo_options *options, const void *patch, size_t patch_size,
+                                        const void *source, size_t source_size, zarvo_patch_info *info,
+                                        zarvo_patch_range *ranges, size_t capacity, size_t *count,
+                                        zarvo_error *error);
+
+/* One patch of several, as zarvo_patch_read takes it. */
+typedef struct zarvo_patch_input {
+    const void *patch;
+    size_t patch_size;
+    const void *source;     /* NULL, or the file the patch is for */
+    size_t source_size;
+    uint8_t copier_header;  /* nonzero: the patch's offsets count a copier header */
+} zarvo_patch_input;
+
+/* A SNES range that two patches or more write. */
+typedef struct zarvo_conflict {
+    zarvo_patch_range range;  /* its file offsets are those of the image with a copier header (in the
+                                 savestate modes, which count none, without) */
+    size_t first_writer;      /* the patches that write it: writers[first_writer] on, writer_count of them */
+    size_t writer_count;
+} zarvo_conflict;
+
+typedef struct zarvo_conflict_writer {
+    size_t patch;         /* the patch's index in patches */
+    uint64_t file_first;  /* the range in that patch's own file */
+    uint64_t file_last;
+} zarvo_conflict_writer;
+
+/* Every SNES range of options' map that more than one of the patches writes (for one with a source,
+   for UPS and BPS, changes), ascending, each patch's copier header taken into account: the same
+   SNES byte is one byte whichever header a patch's file has. options' copier_header does not
+   count here. A patch that cannot be used fails the call as in zarvo_patch_read, its index in
+   the message. conflict_count and writer_count receive the numbers needed; the first of each that
+   fit are written (either array may be NULL when its capacity is 0), and a capacity below its
+   count is ZARVO_ERROR_BUFFER_TOO_SMALL. */
+ZARVO_API zarvo_status zarvo_patch_conflicts(const zarvo_options *options, const zarvo_patch_input *patches,
+                                             size_t patch_count, zarvo_conflict *conflicts, size_t conflict_capacity,
+                                             size_t *conflict_count, zarvo_conflict_writer *writers,
+                                             size_t writer_capacity, size_t *writer_count, zarvo_error *error);
 
 #ifdef __cplusplus
 }
