@@ -1,4 +1,5 @@
-"""SNES address and ROM file offset conversion, aliases and ROM detection of Zarvo Address.
+"""SNES address and ROM file offset conversion, aliases, ROM detection, cheat codes and patches of
+Zarvo Address.
 
 The rules are the library's (libzarvo), the same as the window's and the command line's:
 
@@ -10,11 +11,24 @@ The rules are the library's (libzarvo), the same as the window's and the command
 >>> [f"${a >> 16:02X}:{a & 0xFFFF:04X}" for a in zarvo.aliases(0x200, map="lorom", header=True, pc=True)]
 ['$00:8000', '$80:8000']
 
+Cheat codes, and what a patch changes in SNES addresses:
+
+>>> zarvo.decode_cheat("DD64-A7D7")
+Cheat(code='DD64-A7D7', format=<CheatFormat.GAME_GENIE: 0>, address=36652, value=0)
+>>> zarvo.encode_cheat(0x008F2C, 0x00).code
+'DD64-A7D7'
+>>> patch = zarvo.cheat_patch(["DD64-A7D7"], header=True)
+>>> [(r.label, hex(r.snes_first), hex(r.file_first)) for r in zarvo.read_patch(patch, header=True).ranges]
+[('SNES LoROM', '0x8f2c', '0x112c')]
+
 A text converts as if typed into a fresh window: its first 18 characters count, every character
 that is not a hexadecimal digit is dropped, and at most six digits are taken. A number converts
 as it is (0 to 0xFFFFFF). Failures are exceptions: ArgumentError (a ValueError) for what the
 library refuses, FileError (an OSError) for a file that cannot be read, UnknownMapError for an
-image without a valid internal header.
+image without a valid internal header, CodeError for a text that is no cheat code, PatchError for
+a patch that cannot be used (WrongSourceError when the source is not the one it is for), and
+CheatPatchError for a cheat that cannot become a byte of the ROM; each ValueError but the first
+two.
 
 The library is found where ZARVO_LIBRARY names it, else beside this module, else where the
 system's loader looks.
@@ -29,8 +43,10 @@ import threading
 import typing
 
 __all__ = [
-    "Area", "ArgumentError", "Conversion", "Detection", "Error", "FileError", "Map", "UnknownMapError",
-    "aliases", "detect", "library_version", "to_pc", "to_snes",
+    "Area", "ArgumentError", "Cheat", "CheatFormat", "CheatPatchError", "CodeError", "Conflict", "Conversion",
+    "Detection", "Error", "FileError", "Map", "Patch", "PatchError", "PatchFormat", "PatchRange", "UnknownMapError",
+    "WrongSourceError", "Writer", "aliases", "cheat_patch", "decode_cheat", "detect", "encode_cheat",
+    "library_version", "patch_conflicts", "read_patch", "to_pc", "to_snes",
 ]
 
 
@@ -64,6 +80,18 @@ class Area(enum.IntEnum):
     INVALID = 12
 
 
+class CheatFormat(enum.IntEnum):
+    """The two kinds of cheat code: XXXX-XXXX, and AAAAAAVV."""
+    GAME_GENIE = 0
+    PRO_ACTION_REPLAY = 1
+
+
+class PatchFormat(enum.IntEnum):
+    IPS = 0
+    UPS = 1
+    BPS = 2
+
+
 class Error(Exception):
     """A failure of the library: status is its name ("argument", "read" ...), system_error the
     system's error number (0 when the system did not fail), message what it says."""
@@ -90,6 +118,35 @@ class FileError(Error, OSError):
 
     def __str__(self):
         return self.message
+
+
+class CodeError(Error, ValueError):
+    """A text that is not a cheat code; text is the text."""
+
+    def __init__(self, message, status, text):
+        super().__init__(message, status)
+        self.text = text
+
+    def __str__(self):
+        return f"{self.text!r}: {self.message}"
+
+
+class PatchError(Error, ValueError):
+    """A patch that cannot be used: offset is the byte of the patch where the problem shows, and the
+    message says what it is ("at offset $00000D: the patch ends inside a record's offset ...")."""
+
+    def __init__(self, message, status, offset=None):
+        super().__init__(message, status)
+        self.offset = offset
+
+
+class WrongSourceError(PatchError):
+    """The source given is not the image the patch is for (its size or CRC32)."""
+
+
+class CheatPatchError(Error, ValueError):
+    """A cheat that cannot become a byte of the ROM: its address is not ROM in the map, or its
+    offset lies past the ROM's end or cannot be written as IPS."""
 
 
 class UnknownMapError(Error):
@@ -136,8 +193,44 @@ class _Detection(ctypes.Structure):
                 ("region", ctypes.c_char * 16)]
 
 
+class _Cheat(ctypes.Structure):
+    _fields_ = [("format", ctypes.c_int32), ("address", ctypes.c_uint32), ("value", ctypes.c_uint8),
+                ("code_length", ctypes.c_size_t), ("code", ctypes.c_char * 16)]
+
+
+class _PatchInfo(ctypes.Structure):
+    _fields_ = [("format", ctypes.c_int32), ("has_sizes", ctypes.c_uint8), ("truncates", ctypes.c_uint8),
+                ("applied", ctypes.c_uint8), ("differs", ctypes.c_uint8), ("item_count", ctypes.c_uint64),
+                ("source_size", ctypes.c_uint64), ("target_size", ctypes.c_uint64), ("extent", ctypes.c_uint64),
+                ("truncated_size", ctypes.c_uint64), ("metadata_offset", ctypes.c_uint64),
+                ("metadata_size", ctypes.c_uint64), ("problem_offset", ctypes.c_uint64),
+                ("source_crc", ctypes.c_uint32), ("target_crc", ctypes.c_uint32), ("patch_crc", ctypes.c_uint32),
+                ("image_crc", ctypes.c_uint32)]
+
+
+class _PatchRange(ctypes.Structure):
+    _fields_ = [("file_first", ctypes.c_uint64), ("file_last", ctypes.c_uint64), ("size", ctypes.c_uint64),
+                ("snes_first", ctypes.c_uint32), ("snes_last", ctypes.c_uint32), ("area", ctypes.c_int32),
+                ("has_address", ctypes.c_uint8), ("copier_header", ctypes.c_uint8), ("label_length", ctypes.c_size_t),
+                ("label", ctypes.c_char * 32)]
+
+
+class _PatchInput(ctypes.Structure):
+    _fields_ = [("patch", ctypes.c_char_p), ("patch_size", ctypes.c_size_t), ("source", ctypes.c_char_p),
+                ("source_size", ctypes.c_size_t), ("copier_header", ctypes.c_uint8)]
+
+
+class _Conflict(ctypes.Structure):
+    _fields_ = [("range", _PatchRange), ("first_writer", ctypes.c_size_t), ("writer_count", ctypes.c_size_t)]
+
+
+class _ConflictWriter(ctypes.Structure):
+    _fields_ = [("patch", ctypes.c_size_t), ("file_first", ctypes.c_uint64), ("file_last", ctypes.c_uint64)]
+
+
 _SNES, _PC = 0, 1
-_OK, _UNKNOWN_MAP = 0, 7
+_OK, _ARGUMENT, _BUFFER_TOO_SMALL, _UNKNOWN_MAP = 0, 1, 2, 7
+_NOT_A_CODE, _BAD_PATCH, _WRONG_SOURCE, _CANNOT_PATCH = 9, 10, 11, 12
 _FILE_STATUSES = (4, 5, 6)  # cannot open, not a file, read
 _MAX_ALIASES = 160
 
@@ -185,6 +278,16 @@ def _declare(lib):
         "zarvo_detect_file": ([ctypes.c_char_p, size, P(_Detection), P(_Error)], status),
         "zarvo_detection_report": ([P(_Detection), ctypes.c_int, ctypes.c_char_p, size, ctypes.c_char_p, size, P(size),
                                     P(_Error)], status),
+        "zarvo_cheat_format_name": ([ctypes.c_int], ctypes.c_char_p),
+        "zarvo_cheat_decode": ([ctypes.c_char_p, size, P(_Cheat), P(_Error)], status),
+        "zarvo_cheat_encode": ([ctypes.c_int, ctypes.c_uint32, ctypes.c_uint32, P(_Cheat), P(_Error)], status),
+        "zarvo_cheat_patch": ([P(_Options), P(_Cheat), size, ctypes.c_char_p, size, ctypes.c_char_p, size, P(size),
+                               P(_Error)], status),
+        "zarvo_patch_format_name": ([ctypes.c_int], ctypes.c_char_p),
+        "zarvo_patch_read": ([P(_Options), ctypes.c_char_p, size, ctypes.c_char_p, size, P(_PatchInfo), P(_PatchRange),
+                              size, P(size), P(_Error)], status),
+        "zarvo_patch_conflicts": ([P(_Options), P(_PatchInput), size, P(_Conflict), size, P(size), P(_ConflictWriter),
+                                   size, P(size), P(_Error)], status),
     }
     for name, (arguments, result) in signatures.items():
         function = getattr(lib, name)
@@ -205,15 +308,21 @@ def library_version():
     return _lib.zarvo_version_text().decode()
 
 
-def _failure(error, filename=None, detection=None):
+def _failure(error, filename=None, detection=None, offset=None, text=None):
     message = error.message[:error.message_length].decode("utf-8", "replace")
     status = _lib.zarvo_status_name(error.status).decode()
     if error.status in _FILE_STATUSES:
         return FileError(message, status, error.system_error, filename)
     if error.status == _UNKNOWN_MAP:
         return UnknownMapError(message, status, detection)
-    if error.status == 1:
+    if error.status == _ARGUMENT:
         return ArgumentError(message, status)
+    if error.status == _NOT_A_CODE:
+        return CodeError(message, status, text)
+    if error.status in (_BAD_PATCH, _WRONG_SOURCE):
+        return (PatchError if error.status == _BAD_PATCH else WrongSourceError)(message, status, offset)
+    if error.status == _CANNOT_PATCH:
+        return CheatPatchError(message, status)
     return Error(message, status, error.system_error)
 
 
@@ -423,3 +532,224 @@ def detect(image):
     if outcome != _OK:
         raise _failure(error, os.fsdecode(path) if path is not None else None, _detection(record))
     return _detection(record)
+
+
+# ---- Cheat codes ---------------------------------------------------------------------------
+
+class Cheat(typing.NamedTuple):
+    """A cheat code: the byte at a 24-bit bus address reads as value. Where that is in a ROM file
+    is zarvo.to_pc(cheat.address, map=..., header=...)."""
+    code: str             # upper case: "DD64-A7D7", "7E0DBE05"
+    format: CheatFormat
+    address: int
+    value: int
+
+
+def _cheat(record):
+    return Cheat(record.code[:record.code_length].decode(), CheatFormat(record.format), record.address, record.value)
+
+
+def decode_cheat(code):
+    """The Cheat of a Game Genie code XXXX-XXXX (with its hyphen) or a Pro Action Replay code
+    AAAAAAVV (eight hex digits, also what a Game Genie code without its hyphen reads as)."""
+    if not isinstance(code, str):
+        raise TypeError(f"a cheat code is a str, not {type(code).__name__}")
+    text = code.encode("utf-8", "surrogateescape")
+    record = _Cheat()
+    error = _Error()
+    if _lib.zarvo_cheat_decode(text, len(text), ctypes.byref(record), ctypes.byref(error)) != _OK:
+        raise _failure(error, text=code)
+    return _cheat(record)
+
+
+def _integer(value, name, largest):
+    if not isinstance(value, int) or isinstance(value, bool):
+        raise TypeError(f"{name} must be an int, not {type(value).__name__}")
+    if value < 0:
+        raise ArgumentError(f"{name} {value} is below 0", "argument")
+    if value > largest:
+        raise ArgumentError(f"{name} ${value:X} is above ${largest:X}", "argument")
+    return value
+
+
+def encode_cheat(address, value, format=CheatFormat.GAME_GENIE):
+    """The Cheat, with its code, for value (0 to 0xFF) at address (0 to 0xFFFFFF)."""
+    record = _Cheat()
+    error = _Error()
+    if _lib.zarvo_cheat_encode(int(CheatFormat(format)), _integer(address, "address", 0xFFFFFF),
+                               _integer(value, "value", 0xFF), ctypes.byref(record), ctypes.byref(error)) != _OK:
+        raise _failure(error)
+    return _cheat(record)
+
+
+def _image(data, name):
+    """The bytes of a patch or an image, or None for None."""
+    if data is None:
+        return None
+    if isinstance(data, (bytes, bytearray, memoryview)):
+        return bytes(data)
+    raise TypeError(f"{name} must be bytes, bytearray or memoryview, not {type(data).__name__}")
+
+
+def cheat_patch(cheats, map="lorom", header=False, rom=None, sa1_banks=(0, 1, 2, 3), bmaps=0):
+    """The cheats (codes as texts, or Cheats) as an IPS patch of the ROM of map and header: one
+    one-byte record at each ROM offset, a later cheat for a byte winning. rom, the ROM file's bytes,
+    gives the byte before offset 0x454F46, where no IPS record can start, and refuses offsets past
+    its end. CheatPatchError for a cheat whose address is not ROM."""
+    given = [decode_cheat(c) if isinstance(c, str) else c for c in cheats]
+    records = (_Cheat * max(len(given), 1))()
+    for record, cheat in zip(records, given):
+        if not isinstance(cheat, Cheat):
+            raise TypeError(f"a cheat is a code or a zarvo.Cheat, not {type(cheat).__name__}")
+        record.format, record.address, record.value = int(cheat.format), cheat.address, cheat.value
+    options = _options(map, header, False, sa1_banks, bmaps, False)
+    image = _image(rom, "rom")
+    size = 8 + 7 * len(given)  # "PATCH", a record of one byte each (two around $454F46), "EOF"
+    buffer = ctypes.create_string_buffer(size)
+    length = ctypes.c_size_t()
+    error = _Error()
+    if _lib.zarvo_cheat_patch(options[1], records, len(given), image, len(image) if image is not None else 0, buffer,
+                              size, ctypes.byref(length), ctypes.byref(error)) != _OK:
+        raise _failure(error)
+    return buffer.raw[:length.value]
+
+
+# ---- Patches -------------------------------------------------------------------------------
+
+class PatchRange(typing.NamedTuple):
+    """Bytes of a patch's file that the SNES sees as consecutive addresses of one area, or that no
+    SNES address reaches (snes_first and snes_last None)."""
+    file_first: int
+    file_last: int
+    size: int
+    snes_first: typing.Optional[int]
+    snes_last: typing.Optional[int]
+    area: Area             # NOT_APPLICABLE where no SNES address reaches
+    label: str             # the SNES panel's label: "SNES LoROM", "SNES N/A", "copier header"
+    copier_header: bool
+
+
+def _range(record):
+    address = bool(record.has_address)
+    return PatchRange(record.file_first, record.file_last, record.size, record.snes_first if address else None,
+                      record.snes_last if address else None, _AREAS[record.area],
+                      record.label[:record.label_length].decode(), bool(record.copier_header))
+
+
+@dataclasses.dataclass(frozen=True)
+class Patch:
+    """What a patch says about itself, and the SNES ranges it changes. With a source (applied True)
+    the sizes are the source's and the result's, and for UPS and BPS the ranges are the bytes that
+    differ (differs True) instead of those written."""
+    format: PatchFormat
+    items: int                       # IPS records, UPS hunks, BPS actions
+    applied: bool
+    differs: bool
+    source_size: typing.Optional[int]
+    target_size: typing.Optional[int]
+    source_crc: typing.Optional[int]  # UPS, BPS: as the patch names them (its own checked)
+    target_crc: typing.Optional[int]
+    patch_crc: typing.Optional[int]
+    image_crc: typing.Optional[int]   # applied: the source's own CRC32
+    extent: typing.Optional[int]      # IPS: the end of the furthest record
+    truncated_size: typing.Optional[int]  # IPS: the size the file is cut to, if the patch says so
+    metadata: typing.Optional[bytes]  # BPS
+    ranges: typing.List[PatchRange]
+
+
+def _patch(info, ranges, data):
+    sizes = info.applied or info.has_sizes
+    crcs = info.has_sizes
+    return Patch(
+        PatchFormat(info.format), info.item_count, bool(info.applied), bool(info.differs),
+        info.source_size if sizes else None, info.target_size if sizes else None,
+        info.source_crc if crcs else None, info.target_crc if crcs else None, info.patch_crc if crcs else None,
+        info.image_crc if info.applied else None, info.extent if info.format == PatchFormat.IPS else None,
+        info.truncated_size if info.truncates else None,
+        data[info.metadata_offset:info.metadata_offset + info.metadata_size] if info.format == PatchFormat.BPS else None,
+        [_range(r) for r in ranges])
+
+
+def _listed(call, kind, capacity=256):
+    """Calls call(array, capacity) with room for capacity records of kind, and once more with room
+    for all when they did not fit; gives the status and the array."""
+    array = (kind * capacity)()
+    status, needed = call(array, capacity)
+    if status == _BUFFER_TOO_SMALL and needed > capacity:
+        array = (kind * needed)()
+        status, needed = call(array, needed)
+    return status, array[:needed] if status == _OK else []
+
+
+def read_patch(patch, map="lorom", header=False, source=None, sa1_banks=(0, 1, 2, 3), bmaps=0):
+    """Reads an IPS, UPS or BPS patch (its bytes) to its last byte and gives a Patch: the ranges it
+    changes as SNES ranges of map, split where the map is not contiguous, its offsets counting a
+    copier header when header is set. With source (the bytes of the file it is for, taken without
+    a copier header the patch does not count) it is applied and checked. PatchError, or
+    WrongSourceError, for a patch that cannot be used."""
+    data = _image(patch, "patch")
+    image = _image(source, "source")
+    options = _options(map, header, False, sa1_banks, bmaps, False)
+    info = _PatchInfo()
+    error = _Error()
+    count = ctypes.c_size_t()
+
+    def call(array, capacity):
+        status = _lib.zarvo_patch_read(options[1], data, len(data), image, len(image) if image is not None else 0,
+                                       ctypes.byref(info), array, capacity, ctypes.byref(count), ctypes.byref(error))
+        return status, count.value
+
+    status, ranges = _listed(call, _PatchRange)
+    if status != _OK:
+        raise _failure(error, offset=info.problem_offset)
+    return _patch(info, ranges, data)
+
+
+class Writer(typing.NamedTuple):
+    """One patch that writes a conflict's range: its index, and the range in its own file."""
+    patch: int
+    file_first: int
+    file_last: int
+
+
+class Conflict(typing.NamedTuple):
+    """A SNES range that more than one patch writes; range's file offsets are those of the image
+    with a copier header (none in the savestate maps)."""
+    range: PatchRange
+    writers: typing.List[Writer]
+
+
+def patch_conflicts(patches, map="lorom", header=False, source=None, sa1_banks=(0, 1, 2, 3), bmaps=0):
+    """Every SNES range of map that two or more of the patches (their bytes) write, each patch's
+    copier header taken into account: header is one for all, or one for each patch. With source
+    each patch is applied to it, and UPS and BPS count the bytes they change."""
+    datas = [_image(p, "a patch") for p in patches]
+    headers = [header] * len(datas) if isinstance(header, (bool, int)) else list(header)
+    if len(headers) != len(datas):
+        raise ArgumentError(f"{len(headers)} headers for {len(datas)} patches", "argument")
+    image = _image(source, "source")
+    inputs = (_PatchInput * max(len(datas), 1))()
+    for record, data, own in zip(inputs, datas, headers):
+        record.patch, record.patch_size, record.copier_header = data, len(data), bool(own)
+        record.source, record.source_size = image, len(image) if image is not None else 0
+    options = _options(map, False, False, sa1_banks, bmaps, False)
+    error = _Error()
+    conflict_count, writer_count = ctypes.c_size_t(), ctypes.c_size_t()
+    conflicts = (_Conflict * 64)()
+    writers = (_ConflictWriter * 256)()
+
+    def call():
+        return _lib.zarvo_patch_conflicts(options[1], inputs, len(datas), conflicts, len(conflicts),
+                                          ctypes.byref(conflict_count), writers, len(writers),
+                                          ctypes.byref(writer_count), ctypes.byref(error))
+
+    status = call()
+    if status == _BUFFER_TOO_SMALL:
+        conflicts = (_Conflict * max(conflict_count.value, 1))()
+        writers = (_ConflictWriter * max(writer_count.value, 1))()
+        status = call()
+    if status != _OK:
+        raise _failure(error)
+    return [Conflict(_range(c.range), [Writer(w.patch, w.file_first, w.file_last)
+                                       for w in writers[c.first_writer:c.first_writer + c.writer_count]])
+            for c in conflicts[:conflict_count.value]]

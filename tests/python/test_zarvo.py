@@ -1,6 +1,6 @@
 """The Python module against the command line, which is proven on every value: a broad sample of
-texts and numbers in every map, their aliases, the detection of synthetic images and the
-failures; then what only the module adds (types, exceptions)."""
+texts and numbers in every map, their aliases, the detection of synthetic images, cheat codes,
+patches and the failures; then what only the module adds (types, exceptions)."""
 
 import json
 import os
@@ -9,6 +9,7 @@ import subprocess
 import tempfile
 import threading
 import unittest
+import zlib
 
 import zarvo
 
@@ -75,6 +76,54 @@ def cartridge(rom_size, base, map_mode, cartridge_type, title, copier_header=0):
     checksum = expanded_sum(rom) & 0xFFFF
     rom[base + 0x1C:base + 0x20] = (checksum ^ 0xFFFF).to_bytes(2, "little") + checksum.to_bytes(2, "little")
     return bytes([0xEE]) * copier_header + bytes(rom)
+
+
+# ---- Patches made here: IPS records, UPS hunks ----------------------------------------------
+
+def ips(records, end=b""):
+    out = b"PATCH"
+    for offset, data in records:
+        out += offset.to_bytes(3, "big") + len(data).to_bytes(2, "big") + data
+    return out + b"EOF" + end
+
+
+def number(value):
+    out = b""
+    while True:
+        low, value = value & 0x7F, value >> 7
+        if value == 0:
+            return out + bytes([0x80 | low])
+        out += bytes([low])
+        value -= 1
+
+
+def footer(body, source, target):
+    body += zlib.crc32(source).to_bytes(4, "little") + zlib.crc32(target).to_bytes(4, "little")
+    return body + zlib.crc32(body).to_bytes(4, "little")
+
+
+def ups(source, target):
+    body = b"UPS1" + number(len(source)) + number(len(target))
+    at = lambda b, i: b[i] if i < len(b) else 0
+    i = position = 0
+    while i < len(target):
+        if at(source, i) == at(target, i):
+            i += 1
+            continue
+        body += number(i - position)
+        while i < len(target) and at(source, i) != at(target, i):
+            body += bytes([at(source, i) ^ at(target, i)])
+            i += 1
+        body += b"\0"
+        position = i + 1
+    return footer(body, source, target)
+
+
+def bps_metadata_only(source, metadata):
+    """A BPS patch that copies its source as it is, with metadata."""
+    body = b"BPS1" + number(len(source)) + number(len(source)) + number(len(metadata)) + metadata
+    body += number((len(source) - 1) << 2)  # one SourceRead of all
+    return footer(body, source, source)
 
 
 class AgainstTheCommandLine(unittest.TestCase):
@@ -148,6 +197,94 @@ class AgainstTheCommandLine(unittest.TestCase):
             self.assertTrue(raised.exception.detection.copier_header)
 
 
+    def test_cheat_codes_read_as_the_command_line_reads_them(self):
+        generator = random.Random(19)
+        letters = "DF4709156BC8A23E"
+        codes = ["DDB4-6F07", "DD64-A7D7", "D2E5-A7AD", "DE22-D4DD", "7E0DBE05", "dd64a7d7", "C08000FF"]
+        for _ in range(200):
+            text = "".join(generator.choice(letters) for _ in range(8))
+            codes += [text[:4] + "-" + text[4:], f"{generator.randrange(1 << 32):08X}"]
+        for name, header in (("lorom", True), ("hirom", False), ("exhirom", False), ("sa1", True)):
+            arguments = ["--cheat", "--json", "--map", name] + ["--header"] * header
+            lines = cli(*arguments, stdin="".join(c + "\n" for c in codes).encode()).stdout.decode().splitlines()
+            self.assertEqual(len(lines), len(codes))
+            for code, line in zip(codes, lines):
+                expected = json.loads(line)
+                cheat = zarvo.decode_cheat(code)
+                where = zarvo.to_pc(cheat.address, map=name, header=header)
+                self.assertEqual(
+                    (cheat.code, cheat.format.name.lower().replace("_", "-"), bank_form(cheat.address),
+                     f"{cheat.value:02X}", where.snes_label,
+                     f"{where.pc_value:06X}" if where.area == zarvo.Area.ROM else None),
+                    (expected["code"], expected["format"], expected["address"], expected["value"], expected["area"],
+                     expected["romOffset"]), code)
+                self.assertEqual(zarvo.encode_cheat(cheat.address, cheat.value, cheat.format), cheat)
+
+    def test_a_cheat_patch_is_the_command_lines(self):
+        codes = ["DD64-A7D7", "D2E5-A7AD", "DD64-A7D7", "C0800012"]
+        with tempfile.TemporaryDirectory() as folder:
+            for header in (False, True):
+                path = os.path.join(folder, f"cheats {header}.ips")
+                shown = cli("--cheat", "--cheat-patch", path, *(["--header"] * header), *codes)
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                with open(path, "rb") as written:
+                    self.assertEqual(zarvo.cheat_patch(codes, header=header), written.read())
+            self.assertEqual(zarvo.cheat_patch([zarvo.decode_cheat(c) for c in codes]), zarvo.cheat_patch(codes))
+
+    def test_patches_read_as_the_command_line_reads_them(self):
+        source = bytes(random.Random(5).randrange(256) for _ in range(0x20000))
+        target = bytearray(source)
+        target[0x0F2C] ^= 0xFF
+        target[0x7FF0:0x8010] = bytes(0x20)
+        target += b"\xEE" * 0x10
+        patches = {
+            "fix.ips": (ips([(0x112C, b"\x01"), (0x81F0, bytes(0x20)), (0x100, b"\x02" * 0x200)]), True),
+            "hack.ups": (ups(source, bytes(target)), False),
+            "meta.bps": (bps_metadata_only(source, b"<meta/>"), False),
+        }
+        # The ROM with a copier header, which the headerless patches see without it.
+        rom_file = bytes(0x200) + source
+        with tempfile.TemporaryDirectory() as folder:
+            rom = os.path.join(folder, "game.smc")
+            with open(rom, "wb") as out:
+                out.write(rom_file)
+            arguments = ["--json", "--map", "lorom"]
+            for name, (data, header) in patches.items():
+                path = os.path.join(folder, name)
+                with open(path, "wb") as out:
+                    out.write(data)
+                arguments += ["--header" if header else "--no-header", "--patch", path]
+            for with_rom in (False, True):
+                shown = cli(*arguments, *(["--rom", rom] if with_rom else []))
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                lines = [json.loads(line) for line in shown.stdout.decode().splitlines()]
+                for name, (data, header) in patches.items():
+                    got = zarvo.read_patch(data, map="lorom", header=header, source=rom_file if with_rom else None)
+                    mine = [line for line in lines if line.get("patch", "").endswith(name)]
+                    facts = mine[0]
+                    self.assertEqual((got.format.name.lower(), got.items, got.source_size, got.extent),
+                                     (facts["format"], facts["items"], facts["sourceSize"], facts["extent"]), name)
+                    self.assertEqual(
+                        [("differs" if got.differs else "writes", r.snes_first and bank_form(r.snes_first),
+                          r.snes_last and bank_form(r.snes_last), r.label, f"{r.file_first:06X}", f"{r.file_last:06X}",
+                          r.size) for r in got.ranges],
+                        [(line["kind"], line["snesFirst"], line["snesLast"], line["area"], line["fileFirst"],
+                          line["fileLast"], line["bytes"]) for line in mine if line["kind"] in ("writes", "differs")],
+                        name)
+                conflicts = zarvo.patch_conflicts([d for d, _ in patches.values()], map="lorom",
+                                                  header=[h for _, h in patches.values()],
+                                                  source=rom_file if with_rom else None)
+                names = list(patches)
+                self.assertEqual(
+                    [(bank_form(c.range.snes_first), bank_form(c.range.snes_last), c.range.label, c.range.size,
+                      [(names[w.patch], f"{w.file_first:06X}", f"{w.file_last:06X}") for w in c.writers])
+                     for c in conflicts],
+                    [(line["snesFirst"], line["snesLast"], line["area"], line["bytes"],
+                      [(os.path.basename(p["patch"]), p["fileFirst"], p["fileLast"]) for p in line["patches"]])
+                     for line in lines if line["kind"] == "conflict"])
+                self.assertTrue(conflicts, "the headered and the headerless patch both write $00:8F2C")
+
+
 class WhatTheModuleAdds(unittest.TestCase):
     def test_results_have_fields(self):
         got = zarvo.to_pc("80:8000", map="lorom", header=False)
@@ -182,6 +319,74 @@ class WhatTheModuleAdds(unittest.TestCase):
             zarvo.detect("/nonexistent-zarvo/rom.smc")
         self.assertEqual((raised.exception.errno, raised.exception.filename), (2, "/nonexistent-zarvo/rom.smc"))
         self.assertIsInstance(raised.exception, OSError)
+
+    def test_cheats_and_patches_fail_with_their_own_exceptions(self):
+        with self.assertRaises(zarvo.CodeError) as raised:
+            zarvo.decode_cheat("DD64A7D")
+        self.assertIsInstance(raised.exception, ValueError)
+        self.assertEqual(raised.exception.text, "DD64A7D")
+        self.assertTrue(str(raised.exception).startswith("'DD64A7D': not a cheat code: a Game Genie code is XXXX-XXXX"))
+        with self.assertRaises(zarvo.CodeError):
+            zarvo.decode_cheat("DD64-A7D7\0")
+        with self.assertRaises(zarvo.CheatPatchError) as raised:
+            zarvo.cheat_patch(["DD64-A7D7", "7E0DBE05"])
+        self.assertEqual(str(raised.exception),
+                         "cheat 1 ($7E:0DBE): it is SNES RAM, not ROM: a code there cannot become a change of the ROM")
+        with self.assertRaises(zarvo.CheatPatchError):
+            zarvo.cheat_patch(["C08000FF"], rom=bytes(0x8000))
+        cases = [
+            (lambda: zarvo.encode_cheat(0x1000000, 0), zarvo.ArgumentError, "address $1000000 is above $FFFFFF"),
+            (lambda: zarvo.encode_cheat(0, 0x100), zarvo.ArgumentError, "value $100 is above $FF"),
+            (lambda: zarvo.encode_cheat(0, -1), zarvo.ArgumentError, "value -1 is below 0"),
+            (lambda: zarvo.read_patch(b"hello"), zarvo.PatchError,
+             "at offset $000000: not an IPS, UPS or BPS patch: it starts with neither \"PATCH\", \"UPS1\" nor \"BPS1\""),
+            (lambda: zarvo.read_patch(ips([(0x10, b"abc")])[:-1]), zarvo.PatchError,
+             "at offset $00000D: the patch ends inside a record's offset (3 bytes needed, 2 left)"),
+            (lambda: zarvo.read_patch(ups(b"ab", b"cd"), source=b"xy"), zarvo.WrongSourceError,
+             f"at offset $00000A: the patch is for a source with CRC32 {zlib.crc32(b'ab'):08X}, this one's is "
+             f"{zlib.crc32(b'xy'):08X}"),
+            (lambda: zarvo.read_patch(ips([]), header=True, source=bytes(0x8000)), zarvo.WrongSourceError,
+             "the patch counts a copier header, but the source has none (its size, 32768 bytes, is not 512 bytes "
+             "past a multiple of 1024)"),
+            (lambda: zarvo.patch_conflicts([ips([]), b"UPS1"]), zarvo.PatchError, "patch 1: at offset $000004: "),
+            (lambda: zarvo.patch_conflicts([ips([])], header=[True, False]), zarvo.ArgumentError,
+             "2 headers for 1 patches"),
+            (lambda: zarvo.read_patch(ips([]), map="nes"), zarvo.ArgumentError, "unknown map name 'nes'"),
+        ]
+        for call, kind, message in cases:
+            with self.assertRaises(kind) as raised:
+                call()
+            self.assertIsInstance(raised.exception, ValueError)
+            self.assertTrue(str(raised.exception).startswith(message), str(raised.exception))
+        with self.assertRaises(zarvo.PatchError) as raised:
+            zarvo.read_patch(ips([(0x10, b"abc")])[:-1])
+        self.assertEqual((raised.exception.offset, raised.exception.status), (0x0D, "bad-patch"))
+        for wrong in (lambda: zarvo.read_patch("PATCHEOF"), lambda: zarvo.decode_cheat(b"DD64-A7D7"),
+                      lambda: zarvo.cheat_patch([0x8F2C]), lambda: zarvo.encode_cheat("8F2C", 0)):
+            with self.assertRaises(TypeError):
+                wrong()
+
+    def test_patches_have_fields(self):
+        many = ips([(0x10000 + 4 * i, b"\x01") for i in range(1000)], end=(0x20000).to_bytes(3, "big"))
+        got = zarvo.read_patch(many, map="hirom", header=True)
+        self.assertEqual((got.format, got.items, got.truncated_size, got.extent, got.applied, got.patch_crc),
+                         (zarvo.PatchFormat.IPS, 1000, 0x20000, 0x10000 + 4 * 999 + 1, False, None))
+        self.assertEqual(len(got.ranges), 1000, "more ranges than the first call has room for")
+        self.assertEqual(got.ranges[1], zarvo.PatchRange(0x10004, 0x10004, 1, 0xC0FE04, 0xC0FE04, zarvo.Area.ROM,
+                                                         "SNES HiROM", False))
+        header = zarvo.read_patch(ips([(0, b"\x00" * 0x201)]), header=True).ranges
+        self.assertEqual([(r.copier_header, r.snes_first, r.area) for r in header],
+                         [(True, None, zarvo.Area.NOT_APPLICABLE), (False, 0x008000, zarvo.Area.ROM)])
+        source = bytes(range(256)) * 4
+        meta = zarvo.read_patch(bps_metadata_only(source, b"<meta/>"), source=bytearray(source))
+        self.assertEqual((meta.metadata, meta.differs, meta.ranges, meta.image_crc, meta.target_crc),
+                         (b"<meta/>", True, [], zlib.crc32(source), zlib.crc32(source)))
+        self.assertEqual(zarvo.patch_conflicts([]), [])
+        marker = zarvo.encode_cheat(0x454F46, 0x42)
+        rom = bytearray(0x460000)
+        rom[0x454F45] = 0x99
+        self.assertEqual(zarvo.cheat_patch([marker], map="exhirom", rom=memoryview(rom)),
+                         ips([(0x454F45, b"\x99\x42")]))
 
     def test_threads_convert_at_once(self):
         failures = []
