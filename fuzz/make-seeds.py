@@ -5,7 +5,11 @@
 # the remaining bytes from the front and integers from the back (the last byte first). Seed
 # builds an input the same way, so that each seed here reads as the script it describes.
 import pathlib
-import zlib
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "python"))
+from patch_formats import bps, ips_record, ips_run, ups  # noqa: E402  (the tests' patch writers)
 
 CORPUS = pathlib.Path(__file__).resolve().parent / "corpus"
 
@@ -204,65 +208,8 @@ def patch_seed(target, name, control, patch, magic):
     (folder / name).write_bytes(bytes([control]) + patch[len(magic):])
 
 
-def number(value):
-    out = bytearray()
-    while True:
-        low = value & 0x7F
-        value >>= 7
-        if value == 0:
-            return bytes(out + bytes([0x80 | low]))
-        out.append(low)
-        value -= 1
-
-
-def footer(body, source, target):
-    body = body + zlib.crc32(source).to_bytes(4, "little") + zlib.crc32(target).to_bytes(4, "little")
-    return body + zlib.crc32(body).to_bytes(4, "little")
-
-
-def ips_record(offset, data):
-    return offset.to_bytes(3, "big") + len(data).to_bytes(2, "big") + data
-
-
-def ips_run(offset, count, value):
-    return offset.to_bytes(3, "big") + b"\0\0" + count.to_bytes(2, "big") + bytes([value])
-
-
 def counting(size):
     return bytes(i * 7 & 0xFF for i in range(size))
-
-
-def ups(source, target):
-    body = bytearray(b"UPS1" + number(len(source)) + number(len(target)))
-    at = lambda b, i: b[i] if i < len(b) else 0
-    position, i = 0, 0
-    while i < len(target):
-        if at(source, i) == at(target, i):
-            i += 1
-            continue
-        body += number(i - position)
-        while i < len(target) and at(source, i) != at(target, i):
-            body.append(at(source, i) ^ at(target, i))
-            i += 1
-        body.append(0)
-        position = i + 1
-    return footer(bytes(body), source, target)
-
-
-# BPS actions: ("read", n) from the source at the same place, ("literal", bytes), ("copy", n,
-# relative) from the source, ("repeat", n, relative) from the target.
-def bps(source, target, actions, metadata=b""):
-    body = bytearray(b"BPS1" + number(len(source)) + number(len(target)) + number(len(metadata)) + metadata)
-    kinds = {"read": 0, "literal": 1, "copy": 2, "repeat": 3}
-    for action in actions:
-        length = len(action[1]) if action[0] == "literal" else action[1]
-        body += number((length - 1) << 2 | kinds[action[0]])
-        if action[0] == "literal":
-            body += action[1]
-        elif action[0] in ("copy", "repeat"):
-            relative = action[2]
-            body += number(abs(relative) << 1 | (1 if relative < 0 else 0))
-    return footer(bytes(body), source, target)
 
 
 patch_seed("fuzz_ips_patch", "records-and-run", 0x20,

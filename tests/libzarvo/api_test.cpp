@@ -12,22 +12,15 @@
 #include <vector>
 
 #include "tests/rom/cartridge_image.h"
+#include "tests/libzarvo/api_test_support.h"
 #include "zarvo/zarvo.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace zarvo::testimage;
+using namespace zarvo::apitest;
 
-zarvo_options options(int map = ZARVO_MAP_LOROM, bool header = false) {
-    zarvo_options o;
-    zarvo_options_init(&o);
-    o.map = map;
-    o.copier_header = header;
-    return o;
-}
-
-std::string messageOf(const zarvo_error& e) { return {e.message, e.message_length}; }
 
 // Paths in UTF-8, as the library takes them.
 std::string utf8(const fs::path& path) {

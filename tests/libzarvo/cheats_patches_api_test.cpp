@@ -9,22 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/libzarvo/api_test_support.h"
 #include "tests/patches/patch_builder.h"
 #include "zarvo/zarvo.h"
 
 namespace {
 
 using namespace zarvo::patches::patchtest;
+using namespace zarvo::apitest;
 
-zarvo_options options(int map = ZARVO_MAP_LOROM, bool header = false) {
-    zarvo_options o;
-    zarvo_options_init(&o);
-    o.map = map;
-    o.copier_header = header;
-    return o;
-}
-
-std::string messageOf(const zarvo_error& e) { return {e.message, e.message_length}; }
 std::string labelOf(const zarvo_patch_range& r) { return {r.label, r.label_length}; }
 std::string hex6(std::uint64_t value) {
     char text[24];

@@ -12,6 +12,7 @@ import unittest
 import zlib
 
 import zarvo
+from patch_formats import bps, ips, ups
 
 CLI = os.environ["ZARVO_CLI"]
 
@@ -78,52 +79,9 @@ def cartridge(rom_size, base, map_mode, cartridge_type, title, copier_header=0):
     return bytes([0xEE]) * copier_header + bytes(rom)
 
 
-# ---- Patches made here: IPS records, UPS hunks ----------------------------------------------
-
-def ips(records, end=b""):
-    out = b"PATCH"
-    for offset, data in records:
-        out += offset.to_bytes(3, "big") + len(data).to_bytes(2, "big") + data
-    return out + b"EOF" + end
-
-
-def number(value):
-    out = b""
-    while True:
-        low, value = value & 0x7F, value >> 7
-        if value == 0:
-            return out + bytes([0x80 | low])
-        out += bytes([low])
-        value -= 1
-
-
-def footer(body, source, target):
-    body += zlib.crc32(source).to_bytes(4, "little") + zlib.crc32(target).to_bytes(4, "little")
-    return body + zlib.crc32(body).to_bytes(4, "little")
-
-
-def ups(source, target):
-    body = b"UPS1" + number(len(source)) + number(len(target))
-    at = lambda b, i: b[i] if i < len(b) else 0
-    i = position = 0
-    while i < len(target):
-        if at(source, i) == at(target, i):
-            i += 1
-            continue
-        body += number(i - position)
-        while i < len(target) and at(source, i) != at(target, i):
-            body += bytes([at(source, i) ^ at(target, i)])
-            i += 1
-        body += b"\0"
-        position = i + 1
-    return footer(body, source, target)
-
-
 def bps_metadata_only(source, metadata):
-    """A BPS patch that copies its source as it is, with metadata."""
-    body = b"BPS1" + number(len(source)) + number(len(source)) + number(len(metadata)) + metadata
-    body += number((len(source) - 1) << 2)  # one SourceRead of all
-    return footer(body, source, source)
+    """A BPS patch that makes its source as it is, with metadata."""
+    return bps(source, source, [("read", len(source))], metadata)
 
 
 class AgainstTheCommandLine(unittest.TestCase):
