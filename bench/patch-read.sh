@@ -2,12 +2,14 @@
 # Time to read and describe a 16 MiB IPS patch with zarvo-address-cli --patch, next to cat on the
 # same file: one patch of large records and runs spread over the whole 16 MiB of offsets, one of
 # one-byte records (every one a range of its own, the most lines of output), each plain and
-# --json, and against a ROM with --rom.
-# Usage: bench/patch-read.sh [path/to/zarvo-address-cli]
+# --json, and against a ROM with --rom; then the Python module's read_patch on the same patch,
+# and every range of it read.
+# Usage: bench/patch-read.sh [path/to/zarvo-address-cli [path/to/libzarvo.so.1]]
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 cli=${1:-$here/../build/linux/cli/zarvo-address-cli}
+library=${2:-$here/../build/linux/libzarvo/libzarvo.so.1}
 [ -x "$cli" ] || { echo "no zarvo-address-cli at $cli (build it first, or pass its path)" >&2; exit 2; }
 
 work=$(mktemp -d)
@@ -78,4 +80,25 @@ for patch in large-records one-byte-records; do
         printf '  %-58s %8.4f s %7.1fx cat %8s KiB peak\n' "zarvo-address-cli ${options//$work\//} --patch" "$t" \
             "$(awk -v a="$t" -v c="$cat_time" 'BEGIN { print a / c }')" "$kib"
     done
+    if [ -e "$library" ]; then
+        # The call alone, best of three in one process, then every range made a PatchRange.
+        PYTHONPATH=$here/../python ZARVO_LIBRARY=$library python3 - "$file" <<'EOF'
+import resource, sys, time, zarvo
+data = open(sys.argv[1], "rb").read()
+def best(work):
+    times = []
+    for _ in range(3):
+        start = time.perf_counter()
+        work()
+        times.append(time.perf_counter() - start)
+    return min(times)
+read = best(lambda: zarvo.read_patch(data, map="exhirom"))
+patch = zarvo.read_patch(data, map="exhirom")
+every = best(lambda: sum(1 for _ in patch.ranges))
+peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+label = 'python3: zarvo.read_patch(patch, map="exhirom")'
+print(f"  {label:58} {read:8.4f} s (in the process){peak:11} KiB peak")
+print(f"  {'python3: ... and every range of it read':58} {every:8.4f} s")
+EOF
+    fi
 done

@@ -34,10 +34,12 @@ The library is found where ZARVO_LIBRARY names it, else beside this module, else
 system's loader looks.
 """
 
+import collections.abc
 import ctypes
 import dataclasses
 import enum
 import os
+import struct
 import sys
 import threading
 import typing
@@ -636,6 +638,59 @@ def _range(record):
                       record.label[:record.label_length].decode(), bool(record.copier_header))
 
 
+# zarvo_patch_range as the C compiler lays it out, read with struct.
+_RANGE_LAYOUT = struct.Struct("@QQQIIiBBN32s")
+_labels = {}
+
+
+def _unpacked(fields):
+    first, last, size, snes_first, snes_last, area, address, header, length, label = fields
+    text = _labels.get(label)
+    if text is None:
+        text = _labels[label] = label[:length].decode()
+    return _new_tuple(PatchRange, (first, last, size, snes_first if address else None, snes_last if address else None,
+                                   _AREAS[area], text, header != 0))
+
+
+class _Ranges(collections.abc.Sequence):
+    """A patch's ranges as the library wrote them, each made a PatchRange when it is read: a patch of
+    a million ranges is ready at once and takes 80 bytes a range. Equal to a list of the same."""
+    __slots__ = ("_raw", "_count")
+
+    def __init__(self, records, count):
+        self._raw = memoryview(records).cast("B")[:count * _RANGE_LAYOUT.size]
+        self._count = count
+
+    def __len__(self):
+        return self._count
+
+    def __getitem__(self, index):
+        if isinstance(index, slice):
+            return [self[i] for i in range(*index.indices(self._count))]
+        if index < 0:
+            index += self._count
+        if not 0 <= index < self._count:
+            raise IndexError("range index out of range")
+        return _unpacked(_RANGE_LAYOUT.unpack_from(self._raw, index * _RANGE_LAYOUT.size))
+
+    def __iter__(self):
+        return map(_unpacked, _RANGE_LAYOUT.iter_unpack(self._raw))
+
+    def __eq__(self, other):
+        if not isinstance(other, collections.abc.Sequence) or isinstance(other, (str, bytes)):
+            return NotImplemented
+        return len(self) == len(other) and all(a == b for a, b in zip(self, other))
+
+    def __repr__(self):
+        return repr(list(self))
+
+
+def _ranges(records, count):
+    if _RANGE_LAYOUT.size != ctypes.sizeof(_PatchRange):
+        return [_range(r) for r in records[:count]]
+    return _Ranges(records, count)
+
+
 @dataclasses.dataclass(frozen=True)
 class Patch:
     """What a patch says about itself, and the SNES ranges it changes. With a source (applied True)
@@ -654,10 +709,11 @@ class Patch:
     extent: typing.Optional[int]      # IPS: the end of the furthest record
     truncated_size: typing.Optional[int]  # IPS: the size the file is cut to, if the patch says so
     metadata: typing.Optional[bytes]  # BPS
-    ranges: typing.List[PatchRange]
+    ranges: typing.Sequence[PatchRange]
 
 
 def _patch(info, ranges, data):
+    """The Patch of what the library filled in; ranges are PatchRanges."""
     sizes = info.applied or info.has_sizes
     crcs = info.has_sizes
     return Patch(
@@ -667,18 +723,18 @@ def _patch(info, ranges, data):
         info.image_crc if info.applied else None, info.extent if info.format == PatchFormat.IPS else None,
         info.truncated_size if info.truncates else None,
         data[info.metadata_offset:info.metadata_offset + info.metadata_size] if info.format == PatchFormat.BPS else None,
-        [_range(r) for r in ranges])
+        ranges)
 
 
 def _listed(call, kind, capacity=256):
     """Calls call(array, capacity) with room for capacity records of kind, and once more with room
-    for all when they did not fit; gives the status and the array."""
+    for all when they did not fit; gives the status, the array and the count."""
     array = (kind * capacity)()
     status, needed = call(array, capacity)
     if status == _BUFFER_TOO_SMALL and needed > capacity:
         array = (kind * needed)()
         status, needed = call(array, needed)
-    return status, array[:needed] if status == _OK else []
+    return status, array, needed
 
 
 def read_patch(patch, map="lorom", header=False, source=None, sa1_banks=(0, 1, 2, 3), bmaps=0):
@@ -699,10 +755,10 @@ def read_patch(patch, map="lorom", header=False, source=None, sa1_banks=(0, 1, 2
                                        ctypes.byref(info), array, capacity, ctypes.byref(count), ctypes.byref(error))
         return status, count.value
 
-    status, ranges = _listed(call, _PatchRange)
+    status, ranges, found = _listed(call, _PatchRange)
     if status != _OK:
         raise _failure(error, offset=info.problem_offset)
-    return _patch(info, ranges, data)
+    return _patch(info, _ranges(ranges, found), data)
 
 
 class Writer(typing.NamedTuple):

@@ -330,6 +330,11 @@ class WhatTheModuleAdds(unittest.TestCase):
         self.assertEqual((got.format, got.items, got.truncated_size, got.extent, got.applied, got.patch_crc),
                          (zarvo.PatchFormat.IPS, 1000, 0x20000, 0x10000 + 4 * 999 + 1, False, None))
         self.assertEqual(len(got.ranges), 1000, "more ranges than the first call has room for")
+        self.assertEqual(list(got.ranges), got.ranges)
+        self.assertEqual(got.ranges[-1], got.ranges[999])
+        self.assertEqual(got.ranges[998:], [got.ranges[998], got.ranges[999]])
+        with self.assertRaises(IndexError):
+            got.ranges[1000]
         self.assertEqual(got.ranges[1], zarvo.PatchRange(0x10004, 0x10004, 1, 0xC0FE04, 0xC0FE04, zarvo.Area.ROM,
                                                          "SNES HiROM", False))
         header = zarvo.read_patch(ips([(0, b"\x00" * 0x201)]), header=True).ranges
