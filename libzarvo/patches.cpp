@@ -33,6 +33,8 @@ zarvo_status examine(const MapOptions& map, const void* patch, std::size_t patch
                      std::size_t sourceSize, patches::PatchExamination& out, std::uint64_t& problemOffset,
                      const std::string& what, zarvo_error* error) {
     if (patch == nullptr && patchSize > 0) return badArgument(error, what + "patch is NULL with a size of " + std::to_string(patchSize));
+    if (source == nullptr && sourceSize > 0)
+        return badArgument(error, what + "source is NULL with a size of " + std::to_string(sourceSize));
     std::span<const std::uint8_t> image;
     if (source != nullptr && !patches::sourceImageFor(bytesOf(source, sourceSize), map, image))
         return outcome(error, ZARVO_ERROR_WRONG_SOURCE,

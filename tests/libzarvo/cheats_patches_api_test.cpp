@@ -365,6 +365,9 @@ TEST(libzarvoPatches, aPatchThatCannotBeUsedSaysWhereAndWhy) {
     EXPECT_EQ(zarvo_patch_read(nullptr, good.data(), good.size(), nullptr, 0, &info, nullptr, 0, &count, &e),
               ZARVO_ERROR_ARGUMENT);
     EXPECT_EQ(zarvo_patch_read(&o, nullptr, 8, nullptr, 0, &info, nullptr, 0, &count, &e), ZARVO_ERROR_ARGUMENT);
+    EXPECT_EQ(zarvo_patch_read(&o, good.data(), good.size(), nullptr, 8, &info, nullptr, 0, &count, &e),
+              ZARVO_ERROR_ARGUMENT);
+    EXPECT_EQ(messageOf(e), "source is NULL with a size of 8");
     EXPECT_EQ(zarvo_patch_read(&o, good.data(), good.size(), nullptr, 0, nullptr, nullptr, 0, &count, &e),
               ZARVO_ERROR_ARGUMENT);
     EXPECT_EQ(zarvo_patch_read(&o, good.data(), good.size(), nullptr, 0, &info, nullptr, 1, &count, &e),

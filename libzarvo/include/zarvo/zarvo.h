@@ -376,11 +376,11 @@ typedef struct zarvo_patch_range {
 /* Reads an IPS, UPS or BPS patch (patch_size bytes) to its last byte and checks everything the
    patch says about itself, then gives the ranges it changes as SNES ranges of options' map, split
    wherever the map is not contiguous; the patch's offsets count a copier header when options do.
-   source, when not NULL, is the file the patch is for (source_size bytes, maybe 0; a file with a
-   copier header is taken without it when options count none, and a file without one for options
-   that count one is ZARVO_ERROR_WRONG_SOURCE): the patch is applied to it and the source and the
-   result are checked against its sizes and CRC32s, and for UPS and BPS the ranges are the bytes
-   that differ instead of those written. A patch that cannot be used is ZARVO_ERROR_BAD_PATCH, a
+   source, when not NULL, is the file the patch is for (source_size bytes, which may be 0; a file
+   with a copier header is taken without it when options count none, and a file without one for
+   options that count one is ZARVO_ERROR_WRONG_SOURCE): the patch is applied to it and the source
+   and the result are checked against its sizes and CRC32s, and for UPS and BPS the ranges are the
+   bytes that differ instead of those written. NULL with a size is ZARVO_ERROR_ARGUMENT. A patch that cannot be used is ZARVO_ERROR_BAD_PATCH, a
    source it was not made for ZARVO_ERROR_WRONG_SOURCE, each with problem_offset and a message
    such as "at offset $00000D: the patch ends inside a record's offset (3 bytes needed, 2 left)".
    info is filled whenever the patch could be used. count receives the number of ranges; the first
