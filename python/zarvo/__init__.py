@@ -27,8 +27,8 @@ as it is (0 to 0xFFFFFF). Failures are exceptions: ArgumentError (a ValueError) 
 library refuses, FileError (an OSError) for a file that cannot be read, UnknownMapError for an
 image without a valid internal header, CodeError for a text that is no cheat code, PatchError for
 a patch that cannot be used (WrongSourceError when the source is not the one it is for), and
-CheatPatchError for a cheat that cannot become a byte of the ROM; each ValueError but the first
-two.
+CheatPatchError for a cheat that cannot become a byte of the ROM; these three are ValueErrors,
+as ArgumentError is.
 
 The library is found where ZARVO_LIBRARY names it, else beside this module, else where the
 system's loader looks.
