@@ -28,8 +28,11 @@ cmake --build "$build" >>"$scratch/consumer.log" 2>&1 || { cat "$scratch/consume
 for program in with_shared with_static; do
   [ -x "$build/$program" ] && "$build/$program" >/dev/null || fail "$program built with the CMake package fails"
 done
-ldd "$build/with_shared" | grep -q "libzarvo.so.1 => $libdir" || fail "with_shared does not use the library in $libdir"
-if ldd "$build/with_static" | grep -q libzarvo; then fail "with_static needs the shared library"; fi
+# The library the loader picks, compared as real paths (the prefix may lie under a symbolic link).
+used=$(ldd "$build/with_shared" | sed -n 's/^[[:space:]]*libzarvo\.so\.1 => \(.*\) (0x.*$/\1/p')
+[ -n "$used" ] && [ "$(realpath "$(dirname "$used")")" = "$(realpath "$libdir")" ] ||
+  fail "with_shared does not use the library in $libdir: $(ldd "$build/with_shared" | grep libzarvo || echo 'no libzarvo')"
+if ldd "$build/with_static" | grep libzarvo >/dev/null; then fail "with_static needs the shared library"; fi
 
 # Through pkg-config.
 export PKG_CONFIG_PATH=$libdir/pkgconfig

@@ -61,7 +61,7 @@ done
 root=$scratch/root
 for package in $packages; do dpkg-deb -x "${deb[$package]}" "$root"; done
 sanitized=0
-readelf -d "$root/usr/bin/zarvo-address-cli" | grep -q 'NEEDED.*libasan' && sanitized=1
+readelf -d "$root/usr/bin/zarvo-address-cli" | grep 'NEEDED.*libasan' >/dev/null && sanitized=1
 
 # ---- Control fields ----
 declare -A section=([zarvo-address]=devel [libzarvo1]=libs [libzarvo-dev]=libdevel [python3-zarvo]=python)
@@ -158,12 +158,12 @@ for package in $packages; do
     "zarvo-address/$version" ] || fail "$package: the changelog's newest entry is not zarvo-address $version: $(head -n 1 "$scratch/changelog")"
 done
 copyright=$source_dir/packaging/linux/copyright
-head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+head -n 1 "$copyright" | grep -x 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' >/dev/null ||
   fail "the copyright file is not in the machine-readable format"
 grep -qxF "Copyright: $holder" "$copyright" || fail "the copyright file does not name '$holder', as the About box does"
 [ "$(wc -l <<<"$terms")" -eq 2 ] || fail "the About box's terms are not two lines: $terms"
 while read -r line; do
-  tr -s ' \n' ' ' <"$copyright" | grep -qF "$line" || fail "the copyright file does not quote the About box: '$line'"
+  tr -s ' \n' ' ' <"$copyright" | grep -F "$line" >/dev/null || fail "the copyright file does not quote the About box: '$line'"
 done <<<"$terms"
 
 # ---- The programs and the library: stripped, and every library they link is a dependency ----

@@ -129,7 +129,7 @@ if [ -n "$wm" ]; then
   wm_pid=$!
   wm_ready() {
     kill -0 "$wm_pid" 2>/dev/null || fail "$wm ended at start-up"
-    x xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+    x xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null
   }
   wait_for 15 "$wm on the display" wm_ready
   note "window manager: $wm"
@@ -280,7 +280,7 @@ expect_frame_at() {
 }
 # Top Most (on at the first start) is the window manager's "always on top".
 expect_above() {
-  x xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
+  x xprop -id "$window" _NET_WM_STATE | grep _NET_WM_STATE_ABOVE >/dev/null ||
     fail "Top Most is on, but the window manager does not keep the $1 window above others: $(x xprop -id "$window" _NET_WM_STATE)"
 }
 
@@ -317,7 +317,7 @@ screenshot first-run
 if [ -n "$wm" ]; then
   expect_above first
   # A window of one fixed size offers no Maximize.
-  ! x xprop -id "$window" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE ||
+  ! x xprop -id "$window" _NET_WM_ALLOWED_ACTIONS | grep MAXIMIZE >/dev/null ||
     fail "the window manager offers to maximise the window: $(x xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)"
 fi
 
@@ -396,7 +396,7 @@ if [ -z "$wm" ]; then
 </fontconfig>
 XML
   export FONTCONFIG_FILE=$work/fonts.conf
-  fc-match 'Sans Serif' | grep -q Cantarell || fail "Cantarell is not installed: $(fc-match 'Sans Serif')"
+  fc-match 'Sans Serif' | grep Cantarell >/dev/null || fail "Cantarell is not installed: $(fc-match 'Sans Serif')"
   start_program
   await_window "" "Cantarell run's first"  # the Large layout, chosen last
   for layout in expanded:F1 medium:F3 small:F4 large:F2; do
