@@ -164,34 +164,43 @@ function startPage() {
         }
     }
 
-    // Auto-Detect: the window's rule sets the mode and the copier header; the header facts are shown.
-    function detectFile(file) {
-        if (!file || !moduleBytes) return;
-        if (worker?.busy) {
-            worker.terminate();
-            worker = null;
-        }
-        if (!worker) {
-            workerUrl ??= URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-            worker = new Worker(workerUrl);
-            worker.onmessage = ({ data }) => {
-                worker.busy = false;
-                detected(data);
-            };
-            worker.onerror = (event) => {
-                event.preventDefault();
-                worker.busy = false;
-                $('drop').textContent = '';
-                showMessage('', String(event.message || 'The ROM image could not be read.'));
-            };
-        }
+    // The worker runs this same script. A data: URL is no request at all; where a browser
+    // refuses a worker from one, a blob: URL of the script takes its place.
+    function startDetection(file, fromBlob) {
+        worker?.terminate();
+        if (fromBlob) workerUrl ??= URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+        worker = new Worker(fromBlob ? workerUrl : `data:text/javascript,${encodeURIComponent(source)}`);
+        worker.onmessage = ({ data }) => {
+            worker.busy = false;
+            detected(data);
+        };
+        worker.onerror = (event) => {
+            event.preventDefault();
+            if (!fromBlob && !worker.answered) return startDetection(file, true);
+            worker.busy = false;
+            $('drop').textContent = '';
+            showMessage('', String(event.message || 'The ROM image could not be read.'));
+        };
         worker.busy = true;
-        showMessage('', '');
-        $('drop').textContent = `Reading ${file.name}…`;
         worker.postMessage({ module: moduleBytes, file });
     }
 
+    // Auto-Detect: the window's rule sets the mode and the copier header; the header facts are
+    // shown. A file given while another is read replaces it.
+    function detectFile(file) {
+        if (!file || !moduleBytes) return;
+        showMessage('', '');
+        $('drop').textContent = `Reading ${file.name}…`;
+        if (worker && !worker.busy) {
+            worker.busy = true;
+            worker.postMessage({ module: moduleBytes, file });
+        } else {
+            startDetection(file, !!workerUrl);
+        }
+    }
+
     function detected(found) {
+        worker.answered = true;
         $('drop').textContent = '';
         showMessage(found.title, found.text);
         showFacts(found.plain);
