@@ -12,6 +12,9 @@ function startPage() {
     const panels = [$('p1'), $('p2')];
     const labels = [$('l1'), $('l2')];
     const banks = ['cxb', 'dxb', 'exb', 'fxb'].map($);
+    // The window reads at most 18 characters of a field.
+    const firstCharacters = (text) => Array.from(text).slice(0, 18).join('');
+    const hex2 = (n) => n.toString(16).toUpperCase().padStart(2, '0');
     const settings = loadSettings();
     // The value each side holds, as the window keeps them: a text that parses to the value its
     // side already holds converts nothing. NONE makes the next conversion from that side run.
@@ -27,9 +30,6 @@ function startPage() {
     const place = (side) => ((side === 1) === settings.pcOnLeft ? 0 : 1);
     const field = (side) => fields[place(side)];
     const panel = (side) => panels[place(side)];
-    // The window reads at most 18 characters of a field.
-    const firstCharacters = (text) => Array.from(text).slice(0, 18).join('');
-    const hex2 = (n) => n.toString(16).toUpperCase().padStart(2, '0');
 
     function loadSettings() {
         const s = { map: 0, copierHeader: true, formatResults: true, pcOnLeft: false, sa1Banks: [0, 1, 2, 3], bmaps: 0, lastEditedPc: true, text: '' };
@@ -51,7 +51,9 @@ function startPage() {
         return s;
     }
 
+    // The text kept is that of the side converted from last, as the window captures it.
     function saveSettings() {
+        settings.text = firstCharacters(field(settings.lastEditedPc ? 1 : 0).value);
         try {
             localStorage.setItem(KEY, JSON.stringify(settings));
         } catch {
@@ -80,7 +82,6 @@ function startPage() {
         values[0] = r.snesValue;
         values[1] = side ? r.value : r.pcValue;
         settings.lastEditedPc = side === 1;
-        settings.text = firstCharacters(text);
         field(1 - side).value = r.field;
         panel(0).textContent = r.snesPanel.replace('\r\n', '\n');
         panel(1).textContent = r.pcPanel.replace('\r\n', '\n');
@@ -265,6 +266,7 @@ function startPage() {
             if (!event.isComposing) upperCase(fields[side]);
             // The field's side is looked up at each change: the two fields swap sides.
             if (converter) convertFrom(place(1) === side ? 1 : 0);
+            saveSettings();
         });
     }
     for (const radio of document.querySelectorAll('[name=map]')) {

@@ -97,3 +97,20 @@ export function romImage({
     image.set(words, h + 0x1C);
     return image;
 }
+
+// Debian's Chromium, or the one a setting names, driven by playwright-core; never a browser of
+// Playwright's own. As root Chromium's sandbox cannot start, and only then is it turned off.
+export async function launchChromium() {
+    const { chromium } = await import('playwright-core');
+    const executablePath = process.env.ZARVO_CHROMIUM ?? onPath('chromium') ?? onPath('chromium-browser');
+    if (!executablePath) throw new Error('no chromium on PATH: run scripts/install-deps, or set ZARVO_CHROMIUM');
+    const args = process.getuid?.() === 0 ? ['--no-sandbox'] : [];
+    return chromium.launch({ executablePath, args });
+}
+
+function onPath(name) {
+    for (const folder of (process.env.PATH ?? '').split(':')) {
+        if (folder && existsSync(join(folder, name))) return join(folder, name);
+    }
+    return null;
+}
