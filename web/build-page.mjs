@@ -2,6 +2,7 @@
 // and the window's own texts taken from the resource script and the About box's source.
 // Usage: node build-page.mjs --module zarvo-page-module.wasm --version 1.03 --out zarvo-address.html
 import { readFileSync, writeFileSync } from 'node:fs';
+import { deflateSync } from 'node:zlib';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -64,7 +65,8 @@ const compactStyle = (source) => source.replace(/\/\*[^]*?\*\//g, '').split('\n'
 
 const binding = read('web/src/zarvo.js').replace(/^export /gm, '');
 const script = compactScript(`(() => {\n${binding}\n${read('web/page/detect-worker.js')}\n${read('web/page/page.js')}\n})();`);
-const moduleBase64 = readFileSync(args.module).toString('base64');
+// Compressed, the module takes less than half its size: the page inflates it as it starts.
+const moduleBase64 = deflateSync(readFileSync(args.module), { level: 9 }).toString('base64');
 
 let page = read('web/page/page.html')
     .replace('/*STYLE*/', () => compactStyle(read('web/page/page.css')))

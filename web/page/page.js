@@ -340,17 +340,20 @@ function startPage() {
     field(first).value = settings.text;
     upperCase(field(first));
 
-    try {
-        moduleBytes = decodeBase64($('module').textContent.trim());
-        loadConverter(moduleBytes).then((loaded) => {
-            converter = loaded;
-            applyOptions();
-            convertFrom(first);
-            performance.mark('zarvo-first-conversion');
-        }, failed);
-    } catch (error) {
-        failed(error);
-    }
+    // The module is carried in base64, compressed with zlib's deflate.
+    (async () => {
+        try {
+            const compressed = Uint8Array.from(atob($('module').textContent.trim()), (c) => c.charCodeAt(0));
+            const inflated = new Blob([compressed]).stream().pipeThrough(new DecompressionStream('deflate'));
+            moduleBytes = new Uint8Array(await new Response(inflated).arrayBuffer());
+            converter = await loadConverter(moduleBytes);
+        } catch (error) {
+            return failed(error);
+        }
+        applyOptions();
+        convertFrom(first);
+        performance.mark('zarvo-first-conversion');
+    })();
 
     function failed(error) {
         showMessage('This browser cannot run the converter.', ` ${error.message || error}`);

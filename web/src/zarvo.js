@@ -160,10 +160,3 @@ class Converter {
     }
 }
 
-// The module's bytes from the base64 text the page carries.
-export function decodeBase64(text) {
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return bytes;
-}
