@@ -28,10 +28,13 @@ function startWorker() {
         },
     };
     self.onmessage = async ({ data }) => {
-        converter ??= await loadConverter(data.module, files);
-        file = data.file;
-        const found = converter.detect(file.name);
+        try {
+            converter ??= await loadConverter(data.module, files);
+            file = data.file;
+            self.postMessage(converter.detect(file.name));
+        } catch (error) {
+            self.postMessage({ failure: String(error.message || error) });
+        }
         file = null;
-        self.postMessage(found);
     };
 }

@@ -6,7 +6,7 @@ function startPage() {
     const source = document.currentScript.textContent;
     const NONE = 0xFFFFFFFF;
     const KEY = 'zarvo-address';
-    const SIDE_NAMES = ['SNES address', 'PC offset'];
+    const SIDE_NAMES = ['SNES address', 'PC file offset'];
     const BOARD_NAMES = { sa1: 'SA-1', superfx: 'Super FX' };
     const fields = [$('f1'), $('f2')];
     const panels = [$('p1'), $('p2')];
@@ -203,6 +203,7 @@ function startPage() {
     function detected(found) {
         worker.answered = true;
         $('drop').textContent = '';
+        if (found.failure) return showMessage('', found.failure);
         showMessage(found.title, found.text);
         showFacts(found.plain);
         const suggest = $('use-suggested');

@@ -158,7 +158,7 @@ test('every mode, the copier header, Format Results and PC on Left Side convert 
     assert.deepEqual(await shown(page), {
         left: '000000', right: '008000', leftPanel: 'PC File Address\n$00:0000', rightPanel: 'SNES LoROM\n$00:8000', arrow: '<',
     });
-    assert.equal(await page.textContent('#l1'), 'PC offset');
+    assert.equal(await page.textContent('#l1'), 'PC file offset');
     await retype(page, '#f1', '8000');
     assert.deepEqual(await shown(page), {
         left: '8000', right: '018000', leftPanel: 'PC File Address\n$00:8000', rightPanel: 'SNES LoROM\n$01:8000', arrow: '>',
