@@ -3,6 +3,15 @@
 // over the module; the options and the last input are kept in the browser's storage.
 function startPage() {
     const $ = (id) => document.getElementById(id);
+    // The module compiles while the page is set up. It is carried in base64, compressed with
+    // zlib's deflate.
+    let moduleBytes;
+    const moduleReady = (async () => {
+        const compressed = Uint8Array.from(atob($('module').textContent.trim()), (c) => c.charCodeAt(0));
+        const inflated = new Response(compressed).body.pipeThrough(new DecompressionStream('deflate'));
+        moduleBytes = new Uint8Array(await new Response(inflated).arrayBuffer());
+        return loadConverter(moduleBytes);
+    })();
     const source = document.currentScript.textContent;
     const NONE = 0xFFFFFFFF;
     const KEY = 'zarvo-address';
@@ -24,7 +33,6 @@ function startPage() {
     let workerUrl = null;
     let announceTimer = 0;
     let batchTimer = 0;
-    let moduleBytes;
 
     // Side 0 is the SNES side, side 1 the PC side; "PC on Left Side" puts side 1 in the left field.
     const place = (side) => ((side === 1) === settings.pcOnLeft ? 0 : 1);
@@ -341,20 +349,12 @@ function startPage() {
     field(first).value = settings.text;
     upperCase(field(first));
 
-    // The module is carried in base64, compressed with zlib's deflate.
-    (async () => {
-        try {
-            const compressed = Uint8Array.from(atob($('module').textContent.trim()), (c) => c.charCodeAt(0));
-            const inflated = new Blob([compressed]).stream().pipeThrough(new DecompressionStream('deflate'));
-            moduleBytes = new Uint8Array(await new Response(inflated).arrayBuffer());
-            converter = await loadConverter(moduleBytes);
-        } catch (error) {
-            return failed(error);
-        }
+    moduleReady.then((loaded) => {
+        converter = loaded;
         applyOptions();
         convertFrom(first);
         performance.mark('zarvo-first-conversion');
-    })();
+    }, failed);
 
     function failed(error) {
         showMessage('This browser cannot run the converter.', ` ${error.message || error}`);

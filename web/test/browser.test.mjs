@@ -5,6 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, openSync, ftruncateSync, closeSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -248,6 +249,29 @@ test('opened from disk with the browser offline, the page makes exactly one requ
     await page.keyboard.press('Escape');
     assert.deepEqual(requests, [pageUrl]);
     await context.close();
+});
+
+test('served by a plain static server, the page works the same and asks for nothing more', async () => {
+    const served = [];
+    const server = createServer((request, response) => {
+        served.push(request.url);
+        if (request.url !== '/zarvo-address.html') return response.writeHead(404).end();
+        response.writeHead(200, { 'Content-Type': 'text/html' }).end(readFileSync(pagePath));
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    const url = `http://127.0.0.1:${server.address().port}/zarvo-address.html`;
+    await page.goto(url);
+    await ready(page);
+    await retype(page, '#f1', '808000');
+    assert.equal((await shown(page)).right, '$00:0200');
+    await drop(page, 'hirom.sfc', romImage({ size: MiB, headerAt: 0xFFC0, mapMode: 0x21 }));
+    await page.waitForSelector('#facts dt');
+    assert.ok(await page.isChecked('[name=map][value="2"]'));
+    await context.close();
+    server.close();
+    assert.deepEqual(served, ['/zarvo-address.html']);
 });
 
 test('the options and the last input come back after a reload; a storage that fails is harmless', async () => {
