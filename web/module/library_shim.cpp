@@ -153,13 +153,6 @@ int zarvo_convert_text(const zarvo_options* options, zarvo_direction direction, 
     return ZARVO_OK;
 }
 
-int zarvo_convert_value(const zarvo_options* options, zarvo_direction direction, std::uint32_t value,
-                        zarvo_result* out) {
-    if (!validOptions(options) || value > 0xFFFFFF || out == nullptr) return ZARVO_ERROR_ARGUMENT;
-    fillResult(*options, direction, value, *out);
-    return ZARVO_OK;
-}
-
 std::size_t zarvo_aliases(const zarvo_options* options, zarvo_direction direction, std::uint32_t value,
                           std::uint32_t* out, std::size_t capacity) {
     if (!validOptions(options) || value > 0xFFFFFF) return 0;

@@ -50,7 +50,6 @@ enum { ZARVO_OK = 0, ZARVO_ERROR_ARGUMENT = -1, ZARVO_ERROR_OPEN = -2, ZARVO_ERR
 // invalid byte counting as one) count, and of those only the hexadecimal digits.
 int zarvo_convert_text(const zarvo_options* options, zarvo_direction direction, const char* text, size_t length,
                        zarvo_result* out);
-int zarvo_convert_value(const zarvo_options* options, zarvo_direction direction, uint32_t value, zarvo_result* out);
 
 // Every SNES address that reaches what the value converts to, ascending. Gives the count, which
 // may exceed capacity: then only the first capacity addresses are written.

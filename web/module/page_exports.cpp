@@ -66,10 +66,6 @@ PAGE_EXPORT(convert_text) int convertText(int direction, std::size_t length) {
     return zarvo_convert_text(&options, static_cast<zarvo_direction>(direction != 0), exchange, length, &result);
 }
 
-PAGE_EXPORT(convert_value) int convertValue(int direction, std::uint32_t value) {
-    return zarvo_convert_value(&options, static_cast<zarvo_direction>(direction != 0), value, &result);
-}
-
 // The aliases of the value as text, "$BB:AAAA" separated by blanks, written into the exchange
 // buffer; gives its length.
 PAGE_EXPORT(alias_text) std::size_t aliasText(int direction, std::uint32_t value) {

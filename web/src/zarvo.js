@@ -96,10 +96,6 @@ class Converter {
         return this.result();
     }
 
-    convertValue(direction, value) {
-        return this.x.convert_value(direction, value) === 0 ? this.result() : null;
-    }
-
     result() {
         const r = this.x.result_buffer();
         const words = new DataView(this.x.memory.buffer, r, 12);

@@ -66,9 +66,9 @@ async function retype(page, selector, text) {
     await page.locator(selector).pressSequentially(text);
 }
 
-function writeRom(name, spec) {
+function writeRom(name, layout) {
     const path = join(dir, name);
-    writeFileSync(path, romImage(spec));
+    writeFileSync(path, romImage(layout));
     return path;
 }
 

@@ -39,8 +39,8 @@ const images = {
 
 function writeImages() {
     const paths = {};
-    for (const [name, spec] of Object.entries(images)) {
-        const image = romImage(spec);
+    for (const [name, layout] of Object.entries(images)) {
+        const image = romImage(layout);
         if (name === 'both-places.sfc') image.set(romImage({ size: MiB, headerAt: 0xFFC0, mapMode: 0x21 }).subarray(0xFFC0, 0x10000), 0xFFC0);
         paths[name] = join(dir, name);
         writeFileSync(paths[name], image);
