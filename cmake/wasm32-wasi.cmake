@@ -15,8 +15,11 @@ set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 # A test program cannot run here: CMake's compiler checks build a static library instead.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-# Debian's wasm32 libc++abi is built without exception support.
-set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -fno-rtti")
+# Debian's wasm32 libc++abi is built without exception support. Every current browser has sign
+# extension and saturating float-to-int conversions, which make the code smaller.
+set(ZARVO_WASM_FEATURES "-msign-ext -mnontrapping-fptoint")
+set(CMAKE_C_FLAGS_INIT "${ZARVO_WASM_FEATURES}")
+set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -fno-rtti ${ZARVO_WASM_FEATURES}")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

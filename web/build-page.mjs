@@ -1,5 +1,6 @@
 // Writes zarvo-address.html: the page's markup with its style, its script and the module inlined,
-// and the window's own texts taken from the resource script and the About box's source.
+// and the window's own texts taken from the resource script, the About box's source and the
+// messages of detection.
 // Usage: node build-page.mjs --module zarvo-page-module.wasm --version 1.03 --out zarvo-address.html
 import { readFileSync, writeFileSync } from 'node:fs';
 import { deflateSync } from 'node:zlib';
@@ -37,7 +38,8 @@ function dialogTexts(rc, dialog) {
     return texts;
 }
 
-function aboutTexts(source) {
+// The named texts of a source file: the About box's, the message boxes' of detection.
+function sourceTexts(source) {
     const texts = {};
     for (const [, name, literals] of source.matchAll(/constexpr const char\* (k\w+) =\s*((?:\s*"(?:[^"\\]|\\.)*")+);/g)) {
         texts[name] = cString(literals);
@@ -49,7 +51,8 @@ const rc = read('ui/zarvo.rc');
 const texts = {
     ...dialogTexts(rc, 'IDD_EXPANDED'),
     ...Object.fromEntries(Object.entries(dialogTexts(rc, 'IDD_ABOUT')).map(([k, v]) => [`ABOUT_${k}`, v])),
-    ...aboutTexts(read('ui/about_box.cpp')),
+    ...sourceTexts(read('ui/about_box.cpp')),
+    ...sourceTexts(read('rom/detect.h')),
 };
 
 const escapeHtml = (text) => text.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);

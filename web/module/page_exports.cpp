@@ -1,12 +1,13 @@
 // What the page's script calls in the module: the current options, one conversion, the aliases,
 // a batch of lines as the command line converts them, and the detection report of a ROM image.
-// Texts go in and out through one exchange buffer; the batch streams through the page.
-#include <algorithm>
+// Conversions and detection are the library's calls; texts go in and out through one exchange
+// buffer, and the batch streams through the page.
+#include <cstddef>
 #include <cstring>
 
 #include "cli/converter.h"
 #include "core/conversion.h"
-#include "web/module/library_shim.h"
+#include "zarvo/zarvo.h"
 
 #define PAGE_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 #define PAGE_IMPORT(name) extern "C" __attribute__((import_module("page"), import_name(#name)))
@@ -16,19 +17,26 @@
 PAGE_IMPORT(batch_read) long pageBatchRead(char* buffer, std::size_t n);
 PAGE_IMPORT(batch_write) long pageBatchWrite(const char* bytes, std::size_t n);
 
+// The page's script reads a result where these say (web/src/zarvo.js).
+static_assert(sizeof(std::size_t) == 4 && offsetof(zarvo_result, input) == 8 &&
+              offsetof(zarvo_result, snes_value) == 12 && offsetof(zarvo_result, pc_value) == 16 &&
+              offsetof(zarvo_result, field) == 40 && offsetof(zarvo_result, snes_panel) == 120 &&
+              offsetof(zarvo_result, pc_panel) == 168 && offsetof(zarvo_result, arrow) == 216);
+static_assert(offsetof(zarvo_error, message) == 12);
+
 namespace {
 
-// Large enough for a field's text and for the longest detection report (a file name of 4096
-// bytes escaped six to one, and the keys).
-constexpr std::size_t kExchangeSize = 32 * 1024;
+// Large enough for any field's text and file name; a JSON report holds the name, escaped at
+// most six bytes to one.
+constexpr std::size_t kExchangeSize = 8 * 1024;
 char exchange[kExchangeSize];
+char jsonReport[6 * kExchangeSize + 1024];
 
-zarvo_options options{};
+zarvo_options options = ZARVO_OPTIONS_INIT;
+zarvo_result result;
+zarvo_error error;
 char plainReport[1024];
 std::size_t jsonLength = 0, plainLength = 0;
-zarvo_result result{};
-constexpr std::size_t kAliasCapacity = 256;
-std::uint32_t aliases[kAliasCapacity];
 
 class PageInput final : public zarvo::cli::ByteSource {
 public:
@@ -44,34 +52,38 @@ public:
 PAGE_EXPORT(exchange_buffer) char* exchangeBuffer() { return exchange; }
 PAGE_EXPORT(exchange_size) std::size_t exchangeSize() { return kExchangeSize; }
 PAGE_EXPORT(result_buffer) zarvo_result* resultBuffer() { return &result; }
+PAGE_EXPORT(error_buffer) zarvo_error* errorBuffer() { return &error; }
 
-// The SA-1's registers come as one word, CXB in the low byte; false for options out of range.
+// The SA-1's registers come as one word, CXB in the low byte. Options the library refuses (a map
+// or BMAPS out of range) leave the ones in force: false.
 PAGE_EXPORT(set_options)
 bool setOptions(int map, bool copierHeader, bool formatResults, bool pcOnLeft, std::uint32_t sa1Banks, int bmaps) {
-    zarvo_options next{};
-    next.map = static_cast<zarvo_map>(map);
+    zarvo_options next = ZARVO_OPTIONS_INIT;
+    next.map = map;
     next.copier_header = copierHeader;
     next.format_results = formatResults;
     next.pc_on_left = pcOnLeft;
     for (int i = 0; i < 4; ++i) next.sa1_banks[i] = static_cast<std::uint8_t>(sa1Banks >> (8 * i));
-    next.bmaps = static_cast<std::uint8_t>(bmaps);
-    if (map < ZARVO_MAP_LOROM || map > ZARVO_MAP_SUPERFX || bmaps < 0 || bmaps > 0x1F) return false;
+    next.sa1_bmaps = static_cast<std::uint8_t>(bmaps);
+    zarvo_result trial;
+    if (bmaps != next.sa1_bmaps || zarvo_convert_value(&next, ZARVO_SIDE_SNES, 0, &trial, nullptr) != ZARVO_OK)
+        return false;
     options = next;
     return true;
 }
 
 // The text of length bytes in the exchange buffer, into the result buffer.
-PAGE_EXPORT(convert_text) int convertText(int direction, std::size_t length) {
+PAGE_EXPORT(convert_text) int convertText(int side, std::size_t length) {
     if (length > kExchangeSize) return ZARVO_ERROR_ARGUMENT;
-    return zarvo_convert_text(&options, static_cast<zarvo_direction>(direction != 0), exchange, length, &result);
+    return zarvo_convert_text(&options, side, exchange, length, &result, &error);
 }
 
 // The aliases of the value as text, "$BB:AAAA" separated by blanks, written into the exchange
 // buffer; gives its length.
-PAGE_EXPORT(alias_text) std::size_t aliasText(int direction, std::uint32_t value) {
-    const std::size_t count = std::min(
-        zarvo_aliases(&options, static_cast<zarvo_direction>(direction != 0), value, aliases, kAliasCapacity),
-        kAliasCapacity);
+PAGE_EXPORT(alias_text) std::size_t aliasText(int side, std::uint32_t value) {
+    std::uint32_t aliases[ZARVO_MAX_ALIASES];
+    std::size_t count = 0;
+    if (zarvo_aliases(&options, side, value, aliases, ZARVO_MAX_ALIASES, &count, &error) != ZARVO_OK) return 0;
     char* p = exchange;
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) *p++ = ' ';
@@ -82,20 +94,15 @@ PAGE_EXPORT(alias_text) std::size_t aliasText(int direction, std::uint32_t value
 
 // Every line batch_read gives, converted as the command line converts standard input with the
 // current options, written through batch_write. 0, or the error of a failed read or write.
-PAGE_EXPORT(convert_batch) int convertBatch(int direction, bool json, bool withAliases) {
+PAGE_EXPORT(convert_batch) int convertBatch(int side, bool json, bool withAliases) {
     zarvo::cli::ConverterSettings settings;
-    const auto map = static_cast<zarvo::CartridgeMap>(options.map);
-    if (const auto windowMode = zarvo::windowMapType(map)) {
-        settings.options.mapType = *windowMode;
-    } else {
-        settings.board = map;
-    }
+    settings.options.mapType = static_cast<zarvo::MapType>(options.map);
     settings.options.copierHeader = options.copier_header != 0;
     settings.options.formatResults = options.format_results != 0;
     settings.options.pcOnLeft = false;  // the command line's arrows
     std::memcpy(settings.sa1.romBlock, options.sa1_banks, sizeof options.sa1_banks);
-    settings.sa1.bmaps = options.bmaps;
-    settings.fromPc = direction != 0;
+    settings.sa1.bmaps = options.sa1_bmaps;
+    settings.fromPc = side == ZARVO_SIDE_PC;
     settings.json = json;
     settings.aliases = withAliases;
 
@@ -109,26 +116,25 @@ PAGE_EXPORT(convert_batch) int convertBatch(int direction, bool json, bool withA
     return readError;
 }
 
-// Inspects the file named by the nameLength bytes in the exchange buffer and writes its JSON
-// report over them and its plain one into the report buffer; report_length and
-// plain_report_length give their lengths. The result of zarvo_inspect_path.
+// Detects the map of the file named by the nameLength bytes in the exchange buffer and writes its
+// reports, JSON and plain, into their buffers (report_length and plain_report_length give their
+// lengths; both are empty when the file could not be read). The status of the detection; the
+// error buffer describes a failure.
 PAGE_EXPORT(detect) int detect(std::size_t nameLength) {
-    static char path[4097];
-    static zarvo_rom_facts* facts = zarvo_rom_facts_new();
+    zarvo_detection detection;
     jsonLength = plainLength = 0;
-    if (nameLength >= sizeof path) return ZARVO_ERROR_ARGUMENT;
-    std::memcpy(path, exchange, nameLength);
-    path[nameLength] = '\0';
-    const int status = zarvo_inspect_path(path, facts);
-    zarvo_write_report(facts, path, 1, exchange, kExchangeSize, &jsonLength);
-    zarvo_write_report(facts, path, 0, plainReport, sizeof plainReport, &plainLength);
-    if (jsonLength > kExchangeSize) jsonLength = 0;
-    if (plainLength > sizeof plainReport) plainLength = 0;
+    if (nameLength > kExchangeSize) nameLength = kExchangeSize;
+    const int status = zarvo_detect_file(exchange, nameLength, &detection, &error);
+    if (status != ZARVO_OK && status != ZARVO_ERROR_UNKNOWN_MAP) return status;
+    if (zarvo_detection_report(&detection, ZARVO_REPORT_JSON, exchange, nameLength, jsonReport, sizeof jsonReport,
+                               &jsonLength, nullptr) != ZARVO_OK)
+        jsonLength = 0;
+    if (zarvo_detection_report(&detection, ZARVO_REPORT_PLAIN, nullptr, 0, plainReport, sizeof plainReport,
+                               &plainLength, nullptr) != ZARVO_OK)
+        plainLength = 0;
     return status;
 }
+PAGE_EXPORT(report) const char* reportBuffer() { return jsonReport; }
 PAGE_EXPORT(report_length) std::size_t reportLength() { return jsonLength; }
 PAGE_EXPORT(plain_report) const char* plainReportBuffer() { return plainReport; }
 PAGE_EXPORT(plain_report_length) std::size_t plainReportLength() { return plainLength; }
-
-PAGE_EXPORT(error_text) const char* errorText(int error) { return zarvo_error_text(error); }
-PAGE_EXPORT(error_title) const char* errorTitle(int error) { return zarvo_error_title(error); }

@@ -212,7 +212,9 @@ function startPage() {
         worker.answered = true;
         $('drop').textContent = '';
         if (found.failure) return showMessage('', found.failure);
-        showMessage(found.title, found.text);
+        // The window's message box: its title, and the library's words for what went wrong.
+        const titles = $('message').dataset;
+        showMessage(found.status === STATUS.unknownMap ? titles.unknownMap : found.status ? titles.openFailed : '', found.message);
         showFacts(found.plain);
         const suggest = $('use-suggested');
         suggest.hidden = true;

@@ -6,18 +6,20 @@ export const MAP_NAMES = ['lorom', 'lorom80', 'hirom', 'exlorom', 'exhirom', 'ra
 export const SNES_TO_PC = 0;
 export const PC_TO_SNES = 1;
 
-// Error codes of the module's detection, and the errno values its file layer passes on.
-export const DETECT_OK = 0;
-export const DETECT_UNKNOWN_MAP = -4;
-export const ENOENT = 2;
-export const EIO = 5;
-export const EISDIR = 21;
+// The library's outcomes (zarvo_status), and the errno values the module's file layer passes on,
+// as WASI numbers them.
+export const STATUS = { ok: 0, argument: 1, cannotOpen: 4, notAFile: 5, read: 6, unknownMap: 7 };
+export const EACCES = 2;
+export const EIO = 29;
+export const EISDIR = 31;
+export const ENOENT = 44;
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
 // The module's file layer asks the host for the file by name; a host that has no files answers
-// that there is none. file: { open(name) -> size | errno thrown as a number, read(offset, n) -> bytes, close() }.
+// that there is none. files: { open(name) -> size | errno thrown as a number, read(offset, n) ->
+// bytes, close() }: one file open at a time.
 const noFiles = { open() { throw ENOENT; }, read() { return new Uint8Array(0); }, close() {} };
 
 export async function loadConverter(moduleBytes, files = noFiles) {
@@ -35,16 +37,18 @@ export async function loadConverter(moduleBytes, files = noFiles) {
             batch.chunks.push(memory().slice(pointer, pointer + n));
             return n;
         },
-        file_open(name, length, sizePointer) {
+        file_open(name, length, handlePointer, sizePointer) {
             try {
                 const size = files.open(decoder.decode(memory().subarray(name, name + length)));
-                new DataView(exports.memory.buffer).setFloat64(sizePointer, size, true);
+                const view = new DataView(exports.memory.buffer);
+                view.setInt32(handlePointer, 0, true);
+                view.setFloat64(sizePointer, size, true);
                 return 0;
             } catch (error) {
                 return typeof error === 'number' ? error : EIO;
             }
         },
-        file_read(offset, pointer, n) {
+        file_read(handle, offset, pointer, n) {
             try {
                 const bytes = files.read(offset, n);
                 memory().set(bytes, pointer);
@@ -96,17 +100,18 @@ class Converter {
         return this.result();
     }
 
+    // The library's zarvo_result, where page_exports.cpp asserts its fields are.
     result() {
         const r = this.x.result_buffer();
-        const words = new DataView(this.x.memory.buffer, r, 12);
+        const words = new DataView(this.x.memory.buffer, r, 20);
         return {
-            value: words.getUint32(0, true),
-            snesValue: words.getUint32(4, true),
-            pcValue: words.getUint32(8, true),
-            field: this.string(r + 12),
-            snesPanel: this.string(r + 28),
-            pcPanel: this.string(r + 68),
-            arrow: this.string(r + 108),
+            value: words.getUint32(8, true),
+            snesValue: words.getUint32(12, true),
+            pcValue: words.getUint32(16, true),
+            field: this.string(r + 40),
+            snesPanel: this.string(r + 120),
+            pcPanel: this.string(r + 168),
+            arrow: this.string(r + 216),
         };
     }
 
@@ -138,20 +143,19 @@ class Converter {
         return decoder.decode(all);
     }
 
-    // What detection finds in the file the host knows by that name: { status, json (the report
-    // --detect --json gives), report (it parsed, or null when the file could not be read), plain
-    // (the report --detect gives, empty when the map is unknown), title, text }. title and text
-    // are the message the window shows for a failure, empty on success.
+    // What detection finds in the file the host knows by that name: { status (a STATUS), json
+    // (the report --detect --json gives), report (it parsed, or null when the file could not be
+    // read), plain (the report --detect gives, empty when the map is unknown), message (why
+    // detection failed, as the command line says it; empty on success) }.
     detect(name) {
         const status = this.x.detect(this.put(name));
-        const json = this.string(this.exchange, this.x.report_length());
+        const json = this.string(this.x.report(), this.x.report_length());
         return {
             status,
             json,
             report: json ? JSON.parse(json) : null,
             plain: this.string(this.x.plain_report(), this.x.plain_report_length()),
-            title: this.string(this.x.error_title(status)),
-            text: this.string(this.x.error_text(status)),
+            message: status ? this.string(this.x.error_buffer() + 12) : '',
         };
     }
 }

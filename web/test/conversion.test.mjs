@@ -16,17 +16,21 @@ const SA1_REGISTERS = [
 const hex = (value, digits) => value.toString(16).toUpperCase().padStart(digits, '0');
 
 // Texts as people type and paste them: plain digits, the panels' form, prefixes, blanks, letters
-// that are no digits, lower case, more than six digits, digits beyond the 18th character.
+// that are no digits, lower case, more than six digits, digits beyond the 18th character, and
+// characters beyond ASCII (two, three and four bytes of UTF-8, digits of other scripts, a
+// combining mark, a lone surrogate (sent as the replacement character), NUL) that count as one each.
+const NOISE = Array.from(' $:xXgG-_.,;/#()zZ\'"\\\téßÄ€ゲーム０１ＡＦ٣😀\u0301\uD800\u0000\u00A0\u2028');
+
 function sampleTexts(next, count) {
     const texts = [];
-    const noise = ' $:xXgG-_.,;/#()zZ\'"\\\t';
+    const noise = NOISE;
     for (let i = 0; i < count; i++) {
         const value = next() < 0.15 ? next.pick([0, 0x7E0000, 0x808000, 0xFFFFFF, 0x2100, 0x400000, 0x20C13, 0xC13]) + next.int(3)
             : next.int(0x1000000);
         const bank = hex(value >> 16, 2);
         const offset = hex(value & 0xFFFF, 4);
         let text;
-        switch (next.int(10)) {
+        switch (next.int(11)) {
         case 0: text = `$${bank}:${offset}`; break;
         case 1: text = `${bank}:${offset}`.toLowerCase(); break;
         case 2: text = `0x${hex(value, next.int(7))}`; break;
@@ -35,6 +39,7 @@ function sampleTexts(next, count) {
         case 5: text = `${' '.repeat(next.int(20))}${hex(value, 6)}`; break;
         case 6: text = Array.from({ length: next.int(12) }, () => next.pick(noise)).join(''); break;
         case 7: text = hex(value, 1 + next.int(6)); break;
+        case 8: text = `${Array.from({ length: 10 + next.int(12) }, () => next.pick(noise)).join('')}${hex(value, 6)}`; break;
         default: {
             const characters = [];
             for (const c of hex(value, 6)) {

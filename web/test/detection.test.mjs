@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { DETECT_OK, DETECT_UNKNOWN_MAP } from '../src/zarvo.js';
+import { EIO, STATUS } from '../src/zarvo.js';
 import { pageConverter, romImage, runCli } from './helpers.mjs';
 
 const MiB = 1 << 20;
@@ -56,11 +56,10 @@ test('detection gives what --detect --json and --detect give, image by image', a
         const plain = runCli(['--detect', path]);
         assert.equal(found.json, json.stdout, name);
         assert.equal(found.plain, plain.stdout, name);
-        assert.equal(found.status === DETECT_OK ? 0 : 1, json.status, name);
-        if (found.status === DETECT_UNKNOWN_MAP) {
+        assert.equal(found.status === STATUS.ok ? 0 : 1, json.status, name);
+        if (found.status === STATUS.unknownMap) {
             assert.equal(found.report.map, null);
-            assert.equal(found.title, 'Unknown ROM format...');
-            assert.equal(found.text, 'Cannot determine ROM memory map type.');
+            assert.equal(found.message, 'Cannot determine ROM memory map type.');
             assert.match(plain.stderr, /Cannot determine ROM memory map type\./);
         }
     }
@@ -94,11 +93,11 @@ test('a file that cannot be opened gives the window\'s message and no report', a
         const found = converter.detect(path);
         assert.equal(found.report, null, path);
         assert.equal(found.plain, '');
-        assert.equal(found.title, 'Cannot open ROM!');
-        assert.equal(found.text, 'Could not access ROM!');
+        assert.equal(found.status, STATUS.cannotOpen);
+        // The command line's own words: "zarvo-address-cli: PATH: Could not access ROM! (why)".
         const cli = runCli(['--detect', path, '--json']);
         assert.equal(cli.status, 1);
-        assert.match(cli.stderr, /Could not access ROM!/);
+        assert.equal(cli.stderr, `zarvo-address-cli: ${path}: ${found.message}\n`);
     }
 });
 
@@ -109,13 +108,14 @@ test('a file that fails while it is read is not reported on', async () => {
     const { nodeFiles } = await import('./helpers.mjs');
     const read = nodeFiles.read;
     nodeFiles.read = function (offset, n) {
-        if (offset >= 0x40000) throw 5;  // EIO in the middle of the checksum
+        if (offset >= 0x40000) throw EIO;  // in the middle of the checksum
         return read.call(this, offset, n);
     };
     try {
         const found = converter.detect(path);
         assert.equal(found.report, null);
-        assert.equal(found.text, 'Could not access ROM!');
+        assert.equal(found.status, STATUS.read);
+        assert.equal(found.message, 'Could not access ROM! (Input/output error)');
     } finally {
         nodeFiles.read = read;
     }

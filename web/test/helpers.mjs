@@ -4,7 +4,7 @@ import { closeSync, existsSync, fstatSync, openSync, readFileSync, readSync } fr
 import { spawnSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { EISDIR, ENOENT, loadConverter } from '../src/zarvo.js';
+import { EACCES, EISDIR, ENOENT, loadConverter } from '../src/zarvo.js';
 
 export const sourceDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 // The web preset's build and the native one, unless the build says where they are.
@@ -21,7 +21,7 @@ export const nodeFiles = {
         try {
             fd = openSync(name, 'r');
         } catch (error) {
-            throw error.code === 'ENOENT' ? ENOENT : error.code === 'EISDIR' ? EISDIR : 13;
+            throw error.code === 'ENOENT' ? ENOENT : error.code === 'EISDIR' ? EISDIR : EACCES;
         }
         const status = fstatSync(fd);
         if (status.isDirectory()) {
