@@ -2,8 +2,9 @@
 // and the window's own texts taken from the resource script, the About box's source and the
 // messages of detection.
 // Usage: node build-page.mjs --module zarvo-page-module.wasm --version 1.03 --out zarvo-address.html
+//        --esbuild /usr/bin/esbuild
 import { readFileSync, writeFileSync } from 'node:fs';
-import { deflateSync } from 'node:zlib';
+import { spawnSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -13,7 +14,7 @@ const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, arg, i, all
     if (arg.startsWith('--')) pairs.push([arg.slice(2), all[i + 1]]);
     return pairs;
 }, []));
-for (const name of ['module', 'version', 'out']) {
+for (const name of ['module', 'version', 'out', 'esbuild']) {
     if (!args[name]) throw new Error(`build-page: --${name} is missing`);
 }
 
@@ -59,20 +60,21 @@ const escapeHtml = (text) => text.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<'
 // A window text in markup: its line breaks as <br>, the trailing one dropped.
 const markup = (text) => text.replace(/\r\n$/, '').split('\r\n').map(escapeHtml).join('<br>');
 
-// Comments and indentation go; nothing else is touched, so every statement must end its line
-// as it would anyway and no string may span lines.
-const compactScript = (source) => source.split('\n').map((line) => line.trim())
-    .filter((line) => line && !line.startsWith('//')).join('\n');
-const compactStyle = (source) => source.replace(/\/\*[^]*?\*\//g, '').split('\n').map((line) => line.trim())
-    .filter(Boolean).join('').replace(/\s*([{};:,>])\s*/g, '$1').replace(/;}/g, '}');
+// Script and style minified by esbuild: the page is downloaded whole, and a smaller script is
+// parsed sooner.
+function minify(source, loader) {
+    const run = spawnSync(args.esbuild, ['--minify', `--loader=${loader}`, '--log-level=warning'], { input: source, encoding: 'utf8' });
+    if (run.status !== 0) throw new Error(`build-page: esbuild failed: ${run.stderr || run.error}`);
+    return run.stdout.trim();
+}
 
 const binding = read('web/src/zarvo.js').replace(/^export /gm, '');
-const script = compactScript(`(() => {\n${binding}\n${read('web/page/detect-worker.js')}\n${read('web/page/page.js')}\n})();`);
-// Compressed, the module takes less than half its size: the page inflates it as it starts.
-const moduleBase64 = deflateSync(readFileSync(args.module), { level: 9 }).toString('base64');
+const script = minify(`(() => {\n${binding}\n${read('web/page/detect-worker.js')}\n${read('web/page/page.js')}\n})();`, 'js');
+// Base64 as it is: compressed, it would have to wait for its inflation before it compiles.
+const moduleBase64 = readFileSync(args.module).toString('base64');
 
 let page = read('web/page/page.html')
-    .replace('/*STYLE*/', () => compactStyle(read('web/page/page.css')))
+    .replace('/*STYLE*/', () => minify(read('web/page/page.css'), 'css'))
     .replace('/*SCRIPT*/', () => script)
     .replace('/*MODULE*/', () => moduleBase64)
     .replace(/\{\{(\w+)\}\}/g, (_, name) => {

@@ -3,15 +3,7 @@
 // over the module; the options and the last input are kept in the browser's storage.
 function startPage() {
     const $ = (id) => document.getElementById(id);
-    // The module compiles while the page is set up. It is carried in base64, compressed with
-    // zlib's deflate.
-    let moduleBytes;
-    const moduleReady = (async () => {
-        const compressed = Uint8Array.from(atob($('module').textContent.trim()), (c) => c.charCodeAt(0));
-        const inflated = new Response(compressed).body.pipeThrough(new DecompressionStream('deflate'));
-        moduleBytes = new Uint8Array(await new Response(inflated).arrayBuffer());
-        return loadConverter(moduleBytes);
-    })();
+    const moduleBytes = fromBase64($('module').textContent.trim());
     const source = document.currentScript.textContent;
     const NONE = 0xFFFFFFFF;
     const KEY = 'zarvo-address';
@@ -83,7 +75,8 @@ function startPage() {
         }
     }
 
-    function convertFrom(side) {
+    // The first conversion stores nothing: it shows what is stored.
+    function convertFrom(side, store = true) {
         const text = field(side).value;
         const r = converter.convertText(side, text);
         if (r.value === values[side]) return;
@@ -101,7 +94,7 @@ function startPage() {
         announceTimer = setTimeout(() => {
             $('live').textContent = `${r.snesPanel.replace('\r\n', ' ')}, ${r.pcPanel.replace('\r\n', ' ')}`;
         }, 400);
-        saveSettings();
+        if (store) saveSettings();
         performance.mark('zarvo-conversion');
     }
 
@@ -351,16 +344,29 @@ function startPage() {
     field(first).value = settings.text;
     upperCase(field(first));
 
-    moduleReady.then((loaded) => {
+    // The first conversion is in the page before it has loaded. A browser that will not compile
+    // on the page's thread compiles while the page goes on.
+    const started = (loaded) => {
         converter = loaded;
         applyOptions();
-        convertFrom(first);
+        convertFrom(first, false);
         performance.mark('zarvo-first-conversion');
-    }, failed);
-
-    function failed(error) {
-        showMessage('This browser cannot run the converter.', ` ${error.message || error}`);
+    };
+    const failed = (error) => showMessage('This browser cannot run the converter.', ` ${error.message || error}`);
+    try {
+        started(startConverter(moduleBytes));
+    } catch {
+        loadConverter(moduleBytes).then(started, failed);
     }
+}
+
+// The bytes of a base64 text, by the browser's own decoder where it has one.
+function fromBase64(text) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes;
 }
 
 if (typeof document === 'undefined') startWorker();

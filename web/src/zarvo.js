@@ -22,7 +22,21 @@ const decoder = new TextDecoder();
 // bytes, close() }: one file open at a time.
 const noFiles = { open() { throw ENOENT; }, read() { return new Uint8Array(0); }, close() {} };
 
+// The converter over the module, compiled and instantiated while the caller waits: a page whose
+// first conversion waits for nothing. A browser may refuse to compile on a page's own thread
+// (it throws): loadConverter does the same without blocking.
+export function startConverter(moduleBytes, files = noFiles) {
+    const host = hostOf(files);
+    return host.connect(new WebAssembly.Instance(new WebAssembly.Module(moduleBytes), host.imports));
+}
+
 export async function loadConverter(moduleBytes, files = noFiles) {
+    const host = hostOf(files);
+    return host.connect((await WebAssembly.instantiate(moduleBytes, host.imports)).instance);
+}
+
+// What the module imports from its host: the batch's input and output, and the file layer.
+function hostOf(files) {
     const batch = { input: new Uint8Array(0), at: 0, chunks: [] };
     let exports;
     const memory = () => new Uint8Array(exports.memory.buffer);
@@ -59,10 +73,14 @@ export async function loadConverter(moduleBytes, files = noFiles) {
         },
         file_close() { files.close(); },
     };
-    const { instance } = await WebAssembly.instantiate(moduleBytes, { page });
-    exports = instance.exports;
-    exports._initialize?.();
-    return new Converter(exports, memory, batch);
+    return {
+        imports: { page },
+        connect(instance) {
+            exports = instance.exports;
+            exports._initialize?.();
+            return new Converter(exports, memory, batch);
+        },
+    };
 }
 
 class Converter {

@@ -274,6 +274,28 @@ test('served by a plain static server, the page works the same and asks for noth
     assert.deepEqual(served, ['/zarvo-address.html']);
 });
 
+test('a browser that will not compile on the page\'s thread converts all the same; one without WebAssembly says so', async () => {
+    const refusing = await browser.newContext();
+    // As browsers that limit what compiles synchronously on a page's thread throw.
+    await refusing.addInitScript(() => {
+        WebAssembly.Module = function Module() { throw new RangeError('WebAssembly.Module(): Buffer size is too large'); };
+    });
+    let page = await refusing.newPage();
+    await page.goto(pageUrl);
+    await ready(page);
+    await retype(page, '#f1', '808000');
+    assert.equal((await shown(page)).right, '$00:0200');
+    await refusing.close();
+
+    const without = await browser.newContext();
+    await without.addInitScript(() => { delete globalThis.WebAssembly; });
+    page = await without.newPage();
+    await page.goto(pageUrl);
+    await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+    assert.match(await page.textContent('#message'), /^This browser cannot run the converter\./);
+    await without.close();
+});
+
 test('the options and the last input come back after a reload; a storage that fails is harmless', async () => {
     const { context, page } = await openPage();
     await page.locator('[name=map][value="2"]').click();

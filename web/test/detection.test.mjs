@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { EIO, STATUS } from '../src/zarvo.js';
+import { EIO, PC_TO_SNES, SNES_TO_PC, STATUS } from '../src/zarvo.js';
 import { pageConverter, romImage, runCli } from './helpers.mjs';
 
 const MiB = 1 << 20;
@@ -119,4 +119,20 @@ test('a file that fails while it is read is not reported on', async () => {
     } finally {
         nodeFiles.read = read;
     }
+});
+
+test('the module\'s memory does not grow over many detections, batches and failures', async () => {
+    const converter = await pageConverter();
+    const paths = writeImages();
+    const lines = '808000\n$7E:1234\nゲーム\n'.repeat(2000);
+    const round = () => {
+        for (const path of [paths['lorom-header.smc'], paths['too-small.sfc'], join(dir, 'missing.smc')]) converter.detect(path);
+        converter.convertLines(PC_TO_SNES, lines, { json: true, aliases: true });
+        converter.setOptions({ map: 'sa1', bmaps: 0x40 });
+        converter.convertText(SNES_TO_PC, '808000');
+    };
+    round();
+    const size = converter.x.memory.buffer.byteLength;
+    for (let i = 0; i < 300; i++) round();
+    assert.equal(converter.x.memory.buffer.byteLength, size);
 });
