@@ -5,17 +5,19 @@
 # metainfo are validated and composed as a software centre does, the manual pages are rendered, a C
 # program and a CMake project are built against libzarvo-dev, and the Python module converts.
 #
-#   tests/packaging/deb_check.sh BINARY_DIR SOURCE_DIR VERSION SCRATCH
+#   tests/packaging/deb_check.sh BINARY_DIR SOURCE_DIR VERSION SCRATCH [WEB_PAGE]
+# WEB_PAGE 1: the build puts the web page into the programs' package.
 set -euo pipefail
 
-if [ $# -ne 4 ]; then
-  echo "usage: $0 BINARY_DIR SOURCE_DIR VERSION SCRATCH" >&2
+if [ $# -ne 4 ] && [ $# -ne 5 ]; then
+  echo "usage: $0 BINARY_DIR SOURCE_DIR VERSION SCRATCH [WEB_PAGE]" >&2
   exit 2
 fi
 binary_dir=$1
 source_dir=$2
 version=$3
 scratch=$4
+web_page=${5:-0}
 
 failures=0
 fail() {
@@ -129,6 +131,18 @@ for package in $packages; do
 done
 shared=$(for package in $packages; do dpkg-deb -c "${deb[$package]}" | awk '$1 !~ /^d/ { print $6 }'; done | sort | uniq -d)
 [ -z "$shared" ] || fail "files in two packages: $shared"
+
+# ---- The web page: in the programs' package, the one the web build wrote, of this version ----
+if [ "$web_page" = 1 ]; then
+  page=usr/share/zarvo-address/zarvo-address.html
+  dpkg-deb -c "${deb[zarvo-address]}" | grep -qE -- "^-rw-r--r-- root/root .* \./$page\$" ||
+    fail "zarvo-address does not hold /$page"
+  if [ -f "$root/$page" ]; then
+    cmp -s "$root/$page" "$binary_dir/web-page/web/zarvo-address.html" || fail "the packaged web page is not the one the build wrote"
+    head -c 15 "$root/$page" | grep -qx '<!doctype html>' || fail "the packaged web page is no HTML page"
+    grep -qF "<small>$version</small>" "$root/$page" || fail "the packaged web page does not say version $version"
+  fi
+fi
 
 # ---- lintian, at every level of its findings ----
 # Tolerated: libzarvo.so has no checked string or memory call although it is built with them, because

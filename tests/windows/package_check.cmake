@@ -1,5 +1,5 @@
 # The Windows release artifact: cpack into a scratch directory, then the zip's name and contents.
-#   cmake -DBINARY_DIR=... -DCPACK=... -DVERSION=... -DSCRATCH=... -P package_check.cmake
+#   cmake -DBINARY_DIR=... -DCPACK=... -DVERSION=... -DSCRATCH=... [-DWEB_PAGE=ON] -P package_check.cmake
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
 execute_process(COMMAND ${CPACK} --config ${BINARY_DIR}/CPackConfig.cmake -B ${SCRATCH}/out
@@ -16,8 +16,20 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${SCRATCH}/out/${name}.zip WO
                 RESULT_VARIABLE status)
 file(GLOB_RECURSE entries RELATIVE ${SCRATCH}/${name} ${SCRATCH}/${name}/*)
 list(SORT entries)
-if(NOT status EQUAL 0 OR NOT entries STREQUAL "README.txt;ZarvoAddress.exe")
+set(expected README.txt ZarvoAddress.exe)
+if(WEB_PAGE)
+  list(APPEND expected zarvo-address.html)
+endif()
+if(NOT status EQUAL 0 OR NOT entries STREQUAL "${expected}")
   message(FATAL_ERROR "the zip holds: ${entries}")
+endif()
+# The web page beside the program: the one the web build wrote.
+if(WEB_PAGE)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SCRATCH}/${name}/zarvo-address.html
+                          ${BINARY_DIR}/web-page/web/zarvo-address.html RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "the zip's zarvo-address.html is not the one the web build wrote")
+  endif()
 endif()
 # A Windows program ("MZ"), and a readme that Notepad shows as lines: the version in its first
 # line, every line end CRLF. Read as hex: file(READ) drops carriage returns from text.
