@@ -1,11 +1,15 @@
 // What the C library would bring into the page's module, a fraction of its size: the heap, and
-// memory copies as the single instructions of WebAssembly's bulk memory.
+// memory copies as the single instructions of WebAssembly's bulk memory. And the end of the
+// command line's converter on an internal fault, without the C library's formatted output (a
+// third of the module) for a message that no one would see.
 //
 // Each call the page makes frees everything it allocated before it returns (texts of a report,
 // the batch's output buffer), so the heap is a stack that starts over whenever nothing is live;
 // a general-purpose allocator would be a fifth of the module.
 #include <cstddef>
 #include <cstdint>
+
+#include "cli/converter.h"
 
 namespace {
 
@@ -114,3 +118,6 @@ void* memset(void* to, int byte, std::size_t n) {
 }
 
 }  // extern "C"
+
+// A page has no standard error: a trap, which the page reports as the failure of the call.
+void zarvo::cli::outputFault(const char*, ...) { __builtin_trap(); }
