@@ -353,11 +353,13 @@ function startPage() {
         performance.mark('zarvo-first-conversion');
     };
     const failed = (error) => showMessage('This browser cannot run the converter.', ` ${error.message || error}`);
+    let loaded = null;
     try {
-        started(startConverter(moduleBytes));
+        loaded = startConverter(moduleBytes);
     } catch {
         loadConverter(moduleBytes).then(started, failed);
     }
+    if (loaded) started(loaded);
 }
 
 // The bytes of a base64 text, by the browser's own decoder where it has one.
