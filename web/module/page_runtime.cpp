@@ -23,7 +23,9 @@ extern "C" unsigned char __heap_base;  // where the linker leaves the rest of me
 std::uintptr_t top = 0;  // the first free byte
 std::size_t live = 0;    // blocks allocated and not freed
 
-std::uintptr_t heapBase() { return (reinterpret_cast<std::uintptr_t>(&__heap_base) + kAlignment - 1) & ~(kAlignment - 1); }
+std::uintptr_t heapBase() {
+    return (reinterpret_cast<std::uintptr_t>(&__heap_base) + kAlignment - 1) & ~(kAlignment - 1);
+}
 
 std::size_t& sizeOf(void* block) { return *(static_cast<std::size_t*>(block) - 1); }
 
