@@ -146,7 +146,9 @@ fi
 
 # ---- lintian, at every level of its findings ----
 # Tolerated: libzarvo.so has no checked string or memory call although it is built with them, because
-# every copy it makes goes into a caller's buffer whose size the compiler cannot know.
+# every copy it makes goes into a caller's buffer whose size the compiler cannot know; and the web page,
+# which lintian takes for documentation as it takes every HTML file, is a program (in /usr/share/doc,
+# which many systems leave out when they install, it would be lost).
 if [ "$sanitized" -eq 0 ]; then
   lintian_status=0
   lintian --pedantic --display-info --display-experimental --show-overrides --tag-display-limit 0 \
@@ -155,7 +157,9 @@ if [ "$sanitized" -eq 0 ]; then
     fail "lintian fails to run: $(cat "$scratch/lintian.txt")"
   else
     tags=$(grep -E '^[EWIPXO]: ' "$scratch/lintian.txt" |
-      grep -vxF "I: libzarvo1: hardening-no-fortify-functions [usr/lib/$triplet/libzarvo.so.$version]" || true)
+      grep -vxF -e "I: libzarvo1: hardening-no-fortify-functions [usr/lib/$triplet/libzarvo.so.$version]" \
+        -e "I: zarvo-address: package-contains-documentation-outside-usr-share-doc [usr/share/zarvo-address/zarvo-address.html]" ||
+      true)
     [ -z "$tags" ] || fail "lintian finds:"$'\n'"$tags"
   fi
 fi
