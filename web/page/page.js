@@ -272,6 +272,10 @@ function startPage() {
             if (converter) convertFrom(place(1) === side ? 1 : 0);
             saveSettings();
         });
+        // Enter in a field is the window's Auto-Detect, as its dialog's default button.
+        fields[side].addEventListener('keydown', (event) => {
+            if (event.key === 'Enter' && !event.isComposing) $('file').click();
+        });
     }
     for (const radio of document.querySelectorAll('[name=map]')) {
         // A click on the mode already chosen converts again, as the window's command does.

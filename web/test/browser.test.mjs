@@ -333,7 +333,7 @@ test('the options and the last input come back after a reload; a storage that fa
     }
 });
 
-test('the keyboard alone reaches and works every control, with a visible focus', async () => {
+test('the keyboard alone reaches and works every control, with a visible focus; Enter in a field is Auto-Detect', async () => {
     const { context, page } = await openPage();
     const focused = () => page.evaluate(() => {
         const e = document.activeElement;
@@ -343,6 +343,9 @@ test('the keyboard alone reaches and works every control, with a visible focus',
     await page.keyboard.press('Tab');
     assert.deepEqual(await focused(), { id: 'f1', outline: true });
     await page.keyboard.type('c08000');
+    // Enter in a field opens the file chooser, as the window's Enter runs Auto-Detect.
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
+    await chooser.setFiles([]);
     await page.keyboard.press('Tab');
     assert.deepEqual(await focused(), { id: 'f2', outline: true });
     await page.keyboard.press('Tab');
