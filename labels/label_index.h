@@ -1,0 +1,39 @@
+// The labels of some files by place, for naming any converted address.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "labels/label_file.h"
+
+namespace zarvo::labels {
+
+class LabelIndex {
+public:
+    // Takes every label that has a place in the map; each other label, and each label at a
+    // place that an earlier label of another name has, is a problem. Lines of memory types
+    // beyond the SNES CPU's and comments without a label name nothing and are passed over.
+    LabelIndex(const std::vector<Label>& labels, const AddressMap& map, std::vector<Problem>& problems);
+
+    struct Found {
+        std::string_view name;
+        std::uint32_t distance = 0;  // how far the place is above the label
+    };
+    // The label at the place, or else the nearest one below it in the same area.
+    std::optional<Found> find(Place place) const;
+
+    bool empty() const { return names_.empty(); }
+
+private:
+    struct Entry {
+        std::uint32_t offset;
+        std::uint32_t name;
+    };
+    std::vector<Entry> areas_[kAreaCount];
+    std::vector<std::string> names_;
+};
+
+}  // namespace zarvo::labels

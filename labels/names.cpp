@@ -1,0 +1,92 @@
+// Label names fitted to what each format holds.
+#include "labels/names.h"
+
+namespace zarvo::labels {
+
+namespace {
+
+bool isAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The length of the well-formed UTF-8 sequence at p (n bytes left, lead byte $80 or above),
+// 0 when there is none.
+std::size_t utf8Length(const unsigned char* p, std::size_t n) {
+    const unsigned char lead = p[0];
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (length > n) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char c = p[i];
+        if (i == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return 0;
+    }
+    return length;
+}
+
+bool holdsAscii(unsigned char c, NameRule rule) {
+    switch (rule) {
+    case NameRule::Mlb: return isAsciiLetter(c) || isAsciiDigit(c) || c == '_' || c == '@';
+    case NameRule::Asar: return isAsciiLetter(c) || isAsciiDigit(c) || c == '_';
+    // The symbol files end a name at white space and start a comment with ';'.
+    case NameRule::Wla:
+    case NameRule::Nocash: return c > 0x20 && c < 0x7F && c != ';';
+    case NameRule::Shown: return c > 0x20 && c < 0x7F;
+    }
+    return false;
+}
+
+}  // namespace
+
+NameRule nameRuleOf(Format format) {
+    switch (format) {
+    case Format::Wla: return NameRule::Wla;
+    case Format::Nocash: return NameRule::Nocash;
+    case Format::Mlb: return NameRule::Mlb;
+    case Format::Asar: return NameRule::Asar;
+    }
+    return NameRule::Mlb;
+}
+
+std::string fittedName(std::string_view name, NameRule rule) {
+    std::string fitted;
+    fitted.reserve(name.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    const std::size_t n = name.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            fitted += holdsAscii(c, rule) ? static_cast<char>(c) : '_';
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8Length(p + i, n - i);
+        // Beyond ASCII only shown names keep their characters, the C1 controls aside.
+        const bool c1Control = length == 2 && c == 0xC2 && p[i + 1] < 0xA0;
+        if (rule == NameRule::Shown && length > 0 && !c1Control)
+            fitted.append(name.substr(i, length));
+        else
+            fitted += '_';
+        i += length > 0 ? length : 1;
+    }
+    return fitted;
+}
+
+bool isValidName(std::string_view fitted, NameRule rule) {
+    if (fitted.empty()) return false;
+    if (rule == NameRule::Mlb || rule == NameRule::Asar) return !isAsciiDigit(static_cast<unsigned char>(fitted[0]));
+    return true;
+}
+
+}  // namespace zarvo::labels

@@ -1,0 +1,166 @@
+// Label addresses both ways through the maps of core/.
+#include "labels/places.h"
+
+#include <string_view>
+
+#include "core/memory_map.h"
+
+namespace zarvo::labels {
+
+namespace {
+
+using namespace snes;
+
+// The CPU address each area's first byte is shown at, and how large the area is.
+constexpr std::uint32_t kSramBase = 0x700000;
+constexpr std::uint32_t kSramSize = 0x10000;
+constexpr std::uint32_t kIRamBase = 0x3000;
+constexpr std::uint32_t kIRamSize = 0x800;
+constexpr std::uint32_t kBwRamBase = 0x400000;
+constexpr std::uint32_t kBwRamSize = 0x40000;
+constexpr std::uint32_t kGamePakRamBase = 0x700000;
+constexpr std::uint32_t kGamePakRamSize = 0x20000;
+constexpr std::uint32_t kRegisterSpace = 0x10000;
+constexpr std::uint32_t kLastCpuAddress = 0xFFFFFF;
+
+// The registers sit at $2000-$5FFF of the system banks; an address there without a name of
+// ours (an expansion port, a coprocessor's) is still a register address.
+constexpr std::uint32_t kRegistersStart = 0x2000;
+constexpr std::uint32_t kRegistersEnd = 0x6000;
+
+// Every map shows one thing across each aligned block of $100 addresses, and one thing across
+// each aligned $100 of an area's offsets: its edges all fall on multiples of $100.
+constexpr std::uint64_t kBlock = 0x100;
+
+std::uint64_t blockEnd(std::uint64_t at, std::uint64_t rangeEnd) {
+    const std::uint64_t next = (at | (kBlock - 1)) + 1;
+    return next < rangeEnd ? next : rangeEnd;
+}
+
+}  // namespace
+
+// The one place that reads an outcome's kind from its labels.
+std::optional<Place> placeOf(const MappingOutcome& o, bool copierHeader) {
+    const std::string_view snesLabel = o.snesLabel;
+    const std::string_view pcLabel = o.pcLabel;
+    if (pcLabel == "PC File Address") return Place{Area::Rom, o.pcValue - (copierHeader ? kCopierHeaderSize : 0)};
+    if (pcLabel == "ZSNES ZST") {
+        if (snesLabel == "SNES VRAM") return Place{Area::Vram, o.snesValue};
+        return Place{Area::WorkRam, o.snesValue - kWorkRamBase};
+    }
+    if (pcLabel == "PC SRAM Offset") return Place{Area::Sram, o.pcValue};
+    if (pcLabel == "PC BW-RAM Offset") return Place{Area::BwRam, o.pcValue};
+    if (pcLabel == "PC I-RAM Offset") return Place{Area::IRam, o.pcValue};
+    if (pcLabel == "PC Game Pak RAM Offset") return Place{Area::GamePakRam, o.pcValue};
+    if (pcLabel == "PC N/A" && snesLabel != "SNES N/A") {
+        if (snesLabel != "SNES Reserved" || (o.snesValue >= kRegistersStart && o.snesValue < kRegistersEnd))
+            return Place{Area::Register, o.snesValue};
+    }
+    return std::nullopt;
+}
+
+AddressMap::AddressMap(const MapOptions& options) {
+    MapOptions withoutHeader = options;
+    withoutHeader.copierHeader = false;
+    aliases_ = makeAliasMap(withoutHeader);
+}
+
+std::optional<Place> AddressMap::placeOf(std::uint32_t cpuAddress) const {
+    if (cpuAddress > kLastCpuAddress) return std::nullopt;
+    return labels::placeOf(mapSnesToPc(cpuAddress, options()), false);
+}
+
+std::optional<std::uint32_t> AddressMap::cpuAddressOf(Place place, bool romMirror) const {
+    const std::uint32_t offset = place.offset;
+    std::uint32_t address = 0;
+    switch (place.area) {
+    case Area::Rom:
+        if (offset > kLastCpuAddress) return std::nullopt;
+        address = mapPcToSnes(offset, options()).snesValue;
+        break;
+    case Area::WorkRam:
+        if (offset >= kWorkRamSize) return std::nullopt;
+        address = kWorkRamBase + offset;
+        break;
+    case Area::Sram:
+        if (offset >= kSramSize) return std::nullopt;
+        address = kSramBase + offset;
+        break;
+    case Area::Register:
+        if (offset >= kRegisterSpace) return std::nullopt;
+        address = offset;
+        break;
+    case Area::IRam:
+        if (offset >= kIRamSize) return std::nullopt;
+        address = kIRamBase + offset;
+        break;
+    case Area::BwRam:
+        if (offset >= kBwRamSize) return std::nullopt;
+        address = kBwRamBase + offset;
+        break;
+    case Area::GamePakRam:
+        if (offset >= kGamePakRamSize) return std::nullopt;
+        address = kGamePakRamBase + offset;
+        break;
+    case Area::Vram:
+        if (offset >= kVramWords) return std::nullopt;
+        address = offset;
+        break;
+    }
+    // The map decides whether the address really holds the place: a ROM offset past the end
+    // of the map, SRAM where the map has ROM, a register in the savestate's video RAM.
+    if (placeOf(address) != place) return std::nullopt;
+    if (romMirror && place.area == Area::Rom) {
+        if (const auto mirror = romMirrorOf(address, place)) return mirror;
+    }
+    return address;
+}
+
+std::optional<std::uint32_t> AddressMap::romMirrorOf(std::uint32_t address, Place place) const {
+    const std::uint32_t sameOffsetOtherHalf = address ^ kUpperBanks;
+    if (placeOf(sameOffsetOtherHalf) == place) return sameOffsetOtherHalf;
+    AliasList aliases;
+    pcAliases(aliases_, place.offset, aliases);
+    for (std::size_t i = 0; i < aliases.count; ++i)
+        if (((aliases.address[i] ^ address) & kUpperBanks) != 0) return aliases.address[i];
+    return std::nullopt;
+}
+
+std::vector<CpuPiece> AddressMap::cpuPieces(Place start, std::uint64_t length, bool romMirror) const {
+    std::vector<CpuPiece> pieces;
+    const std::uint64_t end = start.offset + length;
+    for (std::uint64_t at = start.offset; at < end;) {
+        const std::uint64_t next = blockEnd(at, end);
+        const std::uint64_t into = at - start.offset;
+        if (const auto address = cpuAddressOf({start.area, static_cast<std::uint32_t>(at)}, romMirror)) {
+            CpuPiece* last = pieces.empty() ? nullptr : &pieces.back();
+            if (last && last->into + last->length == into && last->address + last->length == *address)
+                last->length += next - at;
+            else
+                pieces.push_back({*address, next - at, into});
+        }
+        at = next;
+    }
+    return pieces;
+}
+
+std::vector<PlacePiece> AddressMap::placePieces(std::uint32_t cpuAddress, std::uint64_t length) const {
+    std::vector<PlacePiece> pieces;
+    const std::uint64_t end = static_cast<std::uint64_t>(cpuAddress) + length;
+    for (std::uint64_t at = cpuAddress; at < end && at <= kLastCpuAddress;) {
+        const std::uint64_t next = blockEnd(at, end);
+        const std::uint64_t into = at - cpuAddress;
+        if (const auto place = placeOf(static_cast<std::uint32_t>(at))) {
+            PlacePiece* last = pieces.empty() ? nullptr : &pieces.back();
+            if (last && last->into + last->length == into && last->start.area == place->area &&
+                last->start.offset + last->length == place->offset)
+                last->length += next - at;
+            else
+                pieces.push_back({*place, next - at, into});
+        }
+        at = next;
+    }
+    return pieces;
+}
+
+}  // namespace zarvo::labels
