@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/text.h"
+#include "labels/label_index.h"
 
 namespace zarvo::cli {
 
@@ -168,6 +169,8 @@ Converter::Converter(Output& out, const ConverterSettings& settings)
       json_(settings.json),
       arrow_(arrowFor(direction_, settings.options.pcOnLeft)),
       aliases_(settings.aliases),
+      labels_(settings.labels),
+      extras_(settings.aliases || settings.labels),
       aliasMap_(settings.aliases ? makeAliasMap(map_) : AliasMap{}) {}
 
 void Converter::putInputStart() { out_.commit(copyLiteral(out_.reserve(16), "{\"input\":\"")); }
@@ -205,7 +208,7 @@ char* putJsonResult(char* p, const MappingOutcome& o, std::uint32_t opposite, bo
 
 // Every line goes through here: what it calls is inlined into it, the window's rule and the
 // text writers alike, which with the maps beside the window's keeps the usual line as fast as
-// before. The coprocessor boards and the aliases stay calls of their own.
+// before. The coprocessor boards, the aliases and the labels stay calls of their own.
 [[gnu::flatten]] void Converter::finish(std::string_view fieldText) {
     const std::uint32_t value = parseTypedText(fieldText);
     // Each text converts as in a fresh window: both sides start without a value, so the
@@ -215,15 +218,18 @@ char* putJsonResult(char* p, const MappingOutcome& o, std::uint32_t opposite, bo
     char* p = out_.reserve(kLongestResult);
     p = json_ ? putJsonResult(p, o, opposite, options_.formatResults, direction_, arrow_)
               : putPlainResult(p, o, opposite, options_.formatResults);
-    if (aliases_) {
-        // The aliases go before the line's end, "}\n" or "\n".
-        out_.commit(p - (json_ ? 2 : 1));
-        putAliases(value);
-        p = out_.reserve(2);
-        p = json_ ? copyLiteral(p, "}\n") : copyLiteral(p, "\n");
-    }
+    if (extras_) p = putExtras(p, value, o);
     out_.commit(p);
     out_.endRecord();
+}
+
+// The aliases, then the label, go before the line's end, "}\n" or "\n".
+[[gnu::noinline]] char* Converter::putExtras(char* p, std::uint32_t value, const MappingOutcome& outcome) {
+    out_.commit(p - (json_ ? 2 : 1));
+    if (aliases_) putAliases(value);
+    if (labels_) putLabel(outcome);
+    p = out_.reserve(4);
+    return json_ ? copyLiteral(p, "}\n") : copyLiteral(p, "\n");
 }
 
 [[gnu::noinline]] MappingOutcome Converter::mapOnBoard(std::uint32_t value) const {
@@ -260,6 +266,32 @@ void putAliasList(Output& out, const AliasList& list, bool json) {
     }
     if (json) *p++ = ']';
     out.commit(p);
+}
+
+// A last field with the label's name, "Name" or "Name+$12", empty when no label applies; in
+// JSON the key "label", null when none.
+[[gnu::noinline]] void Converter::putLabel(const MappingOutcome& outcome) {
+    const auto place = labels::placeOf(outcome, map_.copierHeader);
+    const auto found = place ? labels_->find(*place) : std::nullopt;
+    char* p = out_.reserve(16);
+    if (!found) {
+        out_.commit(json_ ? copyLiteral(p, ",\"label\":null") : copyLiteral(p, "\t"));
+        return;
+    }
+    out_.commit(json_ ? copyLiteral(p, ",\"label\":\"") : copyLiteral(p, "\t"));
+    if (json_)
+        putJsonEscaped(out_, found->name, true);
+    else
+        out_.put(found->name);
+    p = out_.reserve(16);
+    if (found->distance != 0) {
+        p = copyLiteral(p, "+$");
+        int digits = 1;
+        while (digits < 8 && (found->distance >> (4 * digits)) != 0) ++digits;
+        while (digits > 0) *p++ = kHexDigits[(found->distance >> (4 * --digits)) & 0xF];
+    }
+    if (json_) *p++ = '"';
+    out_.commit(p);
 }
 
 namespace {

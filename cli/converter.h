@@ -10,6 +10,10 @@
 #include "core/cartridge_maps.h"
 #include "core/conversion.h"
 
+namespace zarvo::labels {
+class LabelIndex;
+}
+
 namespace zarvo::cli {
 
 // Where the bytes go and where they come from, in the manner of write(2) and read(2):
@@ -133,6 +137,8 @@ struct ConverterSettings {
     Sa1Registers sa1;
     // Each result also lists every SNES address that reaches the same thing.
     bool aliases = false;
+    // Each result also names the label at the address or the nearest one below it.
+    const labels::LabelIndex* labels = nullptr;
 };
 
 // The map, copier header and registers that the settings convert in.
@@ -165,7 +171,9 @@ public:
 private:
     void putInputStart();
     MappingOutcome mapOnBoard(std::uint32_t value) const;
+    char* putExtras(char* p, std::uint32_t value, const MappingOutcome& outcome);
     void putAliases(std::uint32_t value);
+    void putLabel(const MappingOutcome& outcome);
 
     Output& out_;
     ConversionState options_;
@@ -175,6 +183,8 @@ private:
     bool json_;
     const char* arrow_;
     bool aliases_;
+    const labels::LabelIndex* labels_;
+    bool extras_;
     AliasMap aliasMap_;
     AliasList aliasList_;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/converter.h"
+#include "cli/label_files.h"
 #include "cli/run.h"
 #include "cli/text.h"
 #include "core/conversion.h"
@@ -30,6 +31,7 @@ constexpr const char* kUsageText =
     "  or:  zarvo-address-cli --to-game-genie [--json] [ADDRESS=VALUE...]\n"
     "  or:  zarvo-address-cli [--map MODE] [--rom FILE] [--header | --no-header] --patch FILE...\n"
     "                         [--json]\n"
+    "  or:  zarvo-address-cli --labels-in FILE... --labels-out FORMAT --map MODE [--output FILE]\n"
     "\n"
     "Converts each TEXT, or each line of standard input when no TEXT is given, as if it were\n"
     "typed into a fresh window: a SNES address to its PC offset, or with --pc a PC offset to\n"
@@ -41,6 +43,25 @@ constexpr const char* kUsageText =
     "separated by tabs, and with --aliases a fourth field of SNES addresses separated by\n"
     "spaces; with --json one JSON object a line with the keys input, direction, field,\n"
     "snesPanel, pcPanel and arrow, and with --aliases \"aliases\", a list of addresses.\n"
+    "With --label a last field names the label at the address, or else the nearest one\n"
+    "below it in the same memory or register space, as NAME or NAME+$12 (empty when none\n"
+    "applies); in JSON the key \"label\" (null when none).\n"
+    "\n"
+    "With --labels-out the labels of every --labels-in FILE are written in one format,\n"
+    "converted through the map between CPU addresses and the offsets of .mlb files:\n"
+    "  wla     WLA-DX style symbol files: BB:AAAA NAME lines in a [labels] section\n"
+    "  nocash  no$sns style symbol files: 00BBAAAA NAME lines\n"
+    "  mlb     debugger label files: TYPE:ADDR[-END]:LABEL[:COMMENT] lines\n"
+    "  asar    NAME = $BBAAAA lines, a file for asar to include as it is\n"
+    "The format of each input is told from its content, its extension as a hint.\n"
+    ".mlb types: SnesPrgRom (PRG) is an offset in the ROM image without its copier header:\n"
+    "the copier header never counts in .mlb PRG offsets. SnesWorkRam (WORK) is an offset in\n"
+    "work RAM ($7E:0000-$7F:FFFF and its mirrors), SnesSaveRam (SAVE) in SRAM, SnesRegister\n"
+    "(REG) a register's address, Sa1InternalRam (IRAM) an offset in the SA-1's I-RAM; lines\n"
+    "of other types go on to .mlb output only. An offset converts to the address the window\n"
+    "gives. A local label (.name) becomes the last label before it, \"_\" and the name;\n"
+    "characters a format cannot hold become \"_\". Each line that cannot be carried over is\n"
+    "reported on standard error as FILE:LINE: reason, and the rest is written.\n"
     "\n"
     "Options:\n"
     "  --map MODE     lorom (the default, banks $00-$6F), lorom80, hirom, exlorom, exhirom,\n"
@@ -61,6 +82,8 @@ constexpr const char* kUsageText =
     "                 ascending order: for an address, those with the same SNES label and\n"
     "                 PC panel (none when reserved or invalid); for an offset, those that\n"
     "                 convert to it\n"
+    "  --label FILE   name each result from the labels in FILE, a label file of any format\n"
+    "                 --labels-out writes; may be given more than once\n"
     "  --json         one JSON object per result\n"
     "  --jobs N       threads that convert a large file given as standard input (default:\n"
     "                 8, or the processors this process may use when fewer; 1 converts on\n"
@@ -87,6 +110,16 @@ constexpr const char* kUsageText =
     "  --patch FILE   an IPS, UPS or BPS patch to describe (repeatable): the SNES ranges it\n"
     "                 changes in the map given, its size change and its checksums; with two\n"
     "                 patches or more, every SNES range that more than one of them writes\n"
+    "  --labels-in FILE\n"
+    "                 a label file to convert (- for standard input); may be given more\n"
+    "                 than once\n"
+    "  --labels-out FORMAT\n"
+    "                 write the labels of the --labels-in files as wla, nocash, mlb or asar\n"
+    "  --output FILE  with --labels-out: write FILE, replaced whole, instead of standard\n"
+    "                 output\n"
+    "  --mlb-short    with --labels-out mlb: the short type names PRG, WORK, SAVE, REG, IRAM\n"
+    "  --mirror       with --labels-out: a ROM offset converts to its mirror in banks\n"
+    "                 $80-$FF (or $00-$7D) where the map has both, not to the window's address\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
     "\n"
@@ -109,9 +142,10 @@ constexpr const char* kUsageText =
     "what is wrong, and nothing is printed.\n"
     "\n"
     "Exit status: 0 on success, 1 when a ROM image cannot be read or recognised, a text is\n"
-    "not a cheat code, a code cannot go into the patch, a patch cannot be used or the output\n"
-    "cannot be written, 2 on a usage error. A conversion interrupted, asked to end or sent\n"
-    "SIGPIPE stops after a whole line, writes out the lines converted so far and ends as the\n"
+    "not a cheat code, a code cannot go into the patch, a patch cannot be used, a label file\n"
+    "cannot be read or written or has lines that cannot be carried over, or the output cannot\n"
+    "be written, 2 on a usage error. A conversion interrupted, asked to end or sent SIGPIPE\n"
+    "stops after a whole line, writes out the lines converted so far and ends as the\n"
     "signal would have ended it.\n";
 
 constexpr const char* kModeList = "lorom, lorom80, hirom, exlorom, exhirom, ram, vram, sa1 or superfx";
@@ -130,6 +164,8 @@ __attribute__((format(printf, 1, 2))) int usageError(const char* format, ...) {
 struct Arguments {
     ConverterSettings settings;
     bool conversionOptionGiven = false;
+    bool mapGiven = false;
+    LabelFileOptions labelFiles;
     const char* detectPath = nullptr;
     bool cheat = false;
     bool toGameGenie = false;
@@ -172,7 +208,7 @@ int takeMap(Arguments& args, const char* mode) {
     if (zarvo_map_from_name(mode, std::strlen(mode), &map, nullptr) != ZARVO_OK)
         return usageError("unknown map mode '%s' (use %s)", terminalSafe(mode).c_str(), kModeList);
     args.settings.options.mapType = static_cast<MapType>(map);
-    args.conversionOptionGiven = true;
+    args.conversionOptionGiven = args.mapGiven = true;
     return 0;
 }
 
@@ -234,6 +270,28 @@ int takePatch(Arguments& args, const char* path) {
     return 0;
 }
 
+int takeLabelFile(std::vector<const char*>& files, const char* option, const char* path) {
+    if (!path || *path == '\0') return usageError("%s needs a label file", option);
+    files.push_back(path);
+    return 0;
+}
+
+int takeLabelsOut(Arguments& args, const char* format) {
+    constexpr const char* kFormats = "wla, nocash, mlb or asar";
+    if (!format) return usageError("--labels-out needs a format: %s", kFormats);
+    args.labelFiles.output = labels::formatNamed(format);
+    if (!args.labelFiles.output)
+        return usageError("unknown label file format '%s' (use %s)", terminalSafe(format).c_str(), kFormats);
+    return 0;
+}
+
+int takeOutput(Arguments& args, const char* path) {
+    if (!path || *path == '\0') return usageError("--output needs a file");
+    if (args.labelFiles.outputPath) return usageError("--output given twice");
+    args.labelFiles.outputPath = path;
+    return 0;
+}
+
 // One argument that starts with a dash. -1 to go on, otherwise the exit status.
 int takeOption(Arguments& args, int argc, char** argv, int& i) {
     const std::string_view arg = argv[i];
@@ -250,6 +308,15 @@ int takeOption(Arguments& args, int argc, char** argv, int& i) {
     else if (option.is("--patch", value)) status = takePatch(args, value);
     else if (option.is("--sa1-banks", value)) status = takeSa1Banks(args, value);
     else if (option.is("--bmaps", value)) status = takeBmaps(args, value);
+    else if (option.is("--label", value)) {
+        status = takeLabelFile(args.labelFiles.namers, "--label", value);
+        args.conversionOptionGiven = true;
+    }
+    else if (option.is("--labels-in", value)) status = takeLabelFile(args.labelFiles.inputs, "--labels-in", value);
+    else if (option.is("--labels-out", value)) status = takeLabelsOut(args, value);
+    else if (option.is("--output", value)) status = takeOutput(args, value);
+    else if (arg == "--mlb-short") args.labelFiles.target.mlbShortTypes = true;
+    else if (arg == "--mirror") args.labelFiles.target.romMirror = true;
     else if (arg == "--aliases") args.settings.aliases = args.conversionOptionGiven = true;
     else if (arg == "--header") args.settings.options.copierHeader = args.conversionOptionGiven = true;
     else if (arg == "--no-header") args.settings.options.copierHeader = false, args.conversionOptionGiven = true;
@@ -275,6 +342,32 @@ int checkCheatAndPatchArguments(Arguments& args, bool cheats, bool patches) {
     if (patches && !args.texts.empty())
         return usageError("--patch takes no TEXT ('%s'): give each patch with a --patch of its own",
                           terminalSafe(args.texts.front()).c_str());
+    return -1;
+}
+
+// The label-file conversion takes its own options and the map's; -1 when they are good.
+int checkLabelFileArguments(const Arguments& args) {
+    const LabelFileOptions& files = args.labelFiles;
+    if (!files.output) {
+        if (!files.inputs.empty()) return usageError("--labels-in needs --labels-out FORMAT");
+        if (files.outputPath || files.target.mlbShortTypes || files.target.romMirror)
+            return usageError("--output, --mlb-short and --mirror need --labels-out");
+        if (!files.namers.empty() && (args.cheat || args.toGameGenie || !args.patches.empty()))
+            return usageError("--label goes with converting texts, not with --cheat, --to-game-genie or --patch");
+        return -1;
+    }
+    if (files.inputs.empty()) return usageError("--labels-out needs a label file: --labels-in FILE");
+    if (!args.mapGiven) return usageError("--labels-out needs --map MODE, the map of the labels' addresses");
+    if (args.settings.options.copierHeader)
+        return usageError("--labels-out takes no --header: the copier header never counts in .mlb PRG offsets");
+    const ConverterSettings& s = args.settings;
+    if (args.detectPath || args.jobs || !args.texts.empty() || s.fromPc || s.json || s.aliases ||
+        s.options.formatResults || !files.namers.empty() || args.cheat || args.toGameGenie || args.romPath ||
+        !args.patches.empty())
+        return usageError("--labels-out converts label files and takes only --labels-in, --output, --map, "
+                          "--sa1-banks, --bmaps, --mlb-short and --mirror");
+    if (files.target.mlbShortTypes && files.output != labels::Format::Mlb)
+        return usageError("--mlb-short needs --labels-out mlb");
     return -1;
 }
 
@@ -304,7 +397,8 @@ int parseArguments(int argc, char** argv, Arguments& args) {
         return usageError("--detect takes a file and --json, nothing else");
     if (args.sa1RegisterGiven && args.settings.options.mapType != Sa1)
         return usageError("--sa1-banks and --bmaps need --map sa1");
-    return checkCheatAndPatchArguments(args, cheats, patches);
+    if (const int status = checkCheatAndPatchArguments(args, cheats, patches); status >= 0) return status;
+    return checkLabelFileArguments(args);
 }
 
 }  // namespace
@@ -313,9 +407,21 @@ int main(int argc, char** argv) {
     Arguments args;
     if (const int status = parseArguments(argc, argv, args); status >= 0) return status;
     if (args.detectPath) return detectImage(args.detectPath, args.settings.json);
+    if (args.labelFiles.output) return convertLabelFiles(args.labelFiles, mapOptionsOf(args.settings));
     if (args.cheat || args.toGameGenie)
         return runCheatJob({args.toGameGenie, args.settings, args.cheatPatchPath, args.romPath}, args.texts);
     if (!args.patches.empty()) return runPatchJob({args.settings, args.romPath, args.patches});
-    if (args.texts.empty()) return convertStandardInput(args.settings, args.jobs);
-    return convertArguments(args.settings, args.texts);
+    // Lines of --label files that name nothing are reported first; the results follow, and the
+    // exit status tells of them.
+    std::unique_ptr<labels::LabelIndex> labelIndex;
+    int status = 0;
+    if (!args.labelFiles.namers.empty()) {
+        bool linesReported = false;
+        labelIndex = loadLabelIndex(args.labelFiles.namers, mapOptionsOf(args.settings), linesReported);
+        if (!labelIndex) return kExitFailure;
+        args.settings.labels = labelIndex.get();
+        if (linesReported) status = kExitFailure;
+    }
+    if (args.texts.empty()) return convertStandardInput(args.settings, args.jobs, status);
+    return convertArguments(args.settings, args.texts, status);
 }

@@ -38,7 +38,7 @@ std::string detectionReport(const zarvo_detection& detection, const char* path, 
 
 }  // namespace
 
-int convertArguments(const ConverterSettings& settings, const std::vector<const char*>& texts) {
+int convertArguments(const ConverterSettings& settings, const std::vector<const char*>& texts, int status) {
     catchStopSignals();
     Output out(standardOutput());
     Converter converter(out, settings);
@@ -46,10 +46,10 @@ int convertArguments(const ConverterSettings& settings, const std::vector<const 
         converter.convertText(text);
         if (out.failed() || stopRequested()) break;
     }
-    return finishOutput(out, 0);
+    return finishOutput(out, status);
 }
 
-int convertStandardInput(const ConverterSettings& settings, std::optional<std::size_t> jobs) {
+int convertStandardInput(const ConverterSettings& settings, std::optional<std::size_t> jobs, int status) {
     catchStopSignals();
     Output out(standardOutput());
     ParallelLimits limits;
@@ -63,7 +63,7 @@ int convertStandardInput(const ConverterSettings& settings, std::optional<std::s
     }
     if (readError != 0)
         std::fprintf(stderr, "%s: cannot read standard input: %s\n", kProgram, errorText(readError).c_str());
-    return finishOutput(out, readError == 0 ? 0 : kExitFailure);
+    return finishOutput(out, readError == 0 ? status : kExitFailure);
 }
 
 int runCheatJob(const CheatJob& job, const std::vector<const char*>& texts) {

@@ -20,12 +20,13 @@ inline constexpr int kExitUsage = 2;
 // memory (see the README).
 inline constexpr std::size_t kDefaultJobs = 8;
 
-// The texts given on the command line, one result line each.
-int convertArguments(const ConverterSettings& settings, const std::vector<const char*>& texts);
+// The texts given on the command line, one result line each. The exit status is status unless
+// the output fails.
+int convertArguments(const ConverterSettings& settings, const std::vector<const char*>& texts, int status = 0);
 
 // Each line of standard input; a large file on jobs threads (when none, kDefaultJobs or the
-// usable processors when fewer).
-int convertStandardInput(const ConverterSettings& settings, std::optional<std::size_t> jobs);
+// usable processors when fewer). The exit status is status unless the input or the output fails.
+int convertStandardInput(const ConverterSettings& settings, std::optional<std::size_t> jobs, int status = 0);
 
 // The cheat codes given, or each line of standard input when none, as the job says.
 int runCheatJob(const CheatJob& job, const std::vector<const char*>& texts);
