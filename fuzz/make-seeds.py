@@ -161,6 +161,31 @@ cli("superfx-offsets-with-aliases", 4 | 2, 8, b"000000\n1FFFFF\n200000\n000200\n
 cli("stopped-part-way", 8 | 64, 0, b"808000\n002100\n" * 30, line_buffer=32, more=1 | 2, stop_at=5, cuts=4)
 
 
+# fuzz_labels: the map (0 to 8), flags (1 ROM mirror, 2 short .mlb types), CXB, DXB, EXB, FXB,
+# BMAPS, a file name, then the label file's bytes.
+def labels(name, map_number, flags, file_name, text, registers=(0, 1, 2, 3), bmaps=0):
+    seed = Seed().in_range(map_number, 0, 8).integer(flags, 1)
+    for register in registers:
+        seed.integer(register, 1)
+    seed.integer(bmaps, 1)
+    write("fuzz_labels", name, seed.string(file_name).rest(text))
+
+
+labels("wla-sections", 0, 0, b"game.sym",
+       b"; wla symbolic information file\n[information]\nversion 2\n[labels]\n00:8000 Reset\n00:8010 .loop\n"
+       b"7e:0010 Counter\n80:8000 ResetFast\n[definitions]\n00000010 _sizeof\n")
+labels("nocash", 2, 0, b"game.sym", b";no$sns symbolic information file\n00C00000 Reset\n007E2000 Buffer ; note\n")
+labels("mlb-types-ranges-comments", 0, 2, b"game.mlb",
+       b"SnesPrgRom:7FF0-800F:Table:two\\nlines: colons\nWORK:1FFFF:Last\nSAVE:0010:Save\nREG:2100:INIDISP\n"
+       b"SnesWorkRam:00A0::alone\nSpcRam:0020:SpcVar\n")
+labels("asar-mirror", 2, 1, b"labels.asm", b"; labels\nReset = $C00000\n.sub = $C00010\nBuffer = $7E2000\n")
+labels("sa1-iram-bwram", 7, 0, b"sa1.sym", b"[labels]\n00:3000 Iram\n40:0000 Bw\n00:2200 Ccnt\nc0:0000 Rom\n",
+       registers=(0x84, 0x81, 0x02, 0x83), bmaps=3)
+labels("bad-lines-crlf-bom", 4, 0, b"x.txt",
+       b"\xef\xbb\xbf00:8000 a\r\n00:80zz b\r\n100:8000 c\r\n.x\r\n00:8000 d e\r\n00:9000 a\x00b\r\r\n")
+labels("mlb-bad-ranges", 8, 0, b"", b"PRG:8000-8000:a\nPRG:8000-:b\nPRG:123456789:c\nPRG:8000:\n:8000:d\nReset\n")
+
+
 # fuzz_settings_store: the whole input is the store file of the program's key.
 def store(name, settings_lines, program_lines=(), crlf=False):
     lines = ["; HKEY_CURRENT_USER\\Software\\Kestrane\\ZarvoAddress and its subkeys.", "",

@@ -36,6 +36,7 @@ std::size_t utf8Length(const unsigned char* p, std::size_t n) {
 }
 
 bool holdsAscii(unsigned char c, NameRule rule) {
+    if (c >= 0x80) return false;
     switch (rule) {
     case NameRule::Mlb: return isAsciiLetter(c) || isAsciiDigit(c) || c == '_' || c == '@';
     case NameRule::Asar: return isAsciiLetter(c) || isAsciiDigit(c) || c == '_';
@@ -57,6 +58,12 @@ NameRule nameRuleOf(Format format) {
     case Format::Asar: return NameRule::Asar;
     }
     return NameRule::Mlb;
+}
+
+bool holdsName(std::string_view name, NameRule rule) {
+    for (char c : name)
+        if (!holdsAscii(static_cast<unsigned char>(c), rule)) return false;
+    return true;
 }
 
 std::string fittedName(std::string_view name, NameRule rule) {

@@ -40,7 +40,7 @@ public:
         Label label;
         label.source = source_;
         label.line = line;
-        if (name.size() > 1 && name[0] == '.') {
+        if (!name.empty() && name[0] == '.') {
             if (lastGlobal_.empty()) {
                 problem(line, "the local label " + quoted(name) + " has no global label before it");
                 return nullptr;
@@ -200,6 +200,10 @@ void readMlb(std::string_view bytes, Reader& reader) {
         const std::string_view name = line.substr(c2 + 1, c3 == std::string_view::npos ? c3 : c3 - c2 - 1);
         const std::string_view comment = c3 == std::string_view::npos ? std::string_view() : line.substr(c3 + 1);
 
+        if (!std::all_of(type.begin(), type.end(), isAlphanumeric)) {
+            reader.problem(number, "the memory type " + quoted(type) + " is not a name of letters and digits");
+            return true;
+        }
         const std::size_t dash = range.find('-');
         const auto start = parseHex(range.substr(0, dash));
         const auto end = dash == std::string_view::npos ? start : parseHex(range.substr(dash + 1));
@@ -232,6 +236,7 @@ std::optional<Format> formatOfLine(std::string_view t) {
     if (t.front() == ';') {
         if (t.find("no$") != std::string_view::npos) return Format::Nocash;
         if (t.find("wla") != std::string_view::npos) return Format::Wla;
+        if (t.find("asar") != std::string_view::npos) return Format::Asar;
         return std::nullopt;
     }
     if (t.front() == '[') return Format::Wla;
@@ -302,6 +307,8 @@ std::optional<Format> detectFormat(std::string_view bytes, std::string_view file
 
 void readLabels(std::string_view bytes, Format format, std::uint32_t source, std::vector<Label>& labels,
                 std::vector<Problem>& problems) {
+    // A label a line at most: one allocation instead of a growing array.
+    labels.reserve(labels.size() + static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     Reader reader(source, labels, problems);
     switch (format) {
     case Format::Wla: readWla(bytes, reader); break;

@@ -1,7 +1,7 @@
 // Writing labels in any of the four formats, converted to the format's addresses.
+#include <algorithm>
 #include <functional>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
 #include "labels/label_file.h"
 #include "labels/names.h"
@@ -23,16 +23,20 @@ std::string_view formatTitle(Format format) {
     return "";
 }
 
-// A label as it will be written: where in the target's addresses, and its fitted name.
+// A label as it will be written: where in the target's addresses, and its name, the label's
+// own or fitted to the target.
 struct Carried {
     bool kept = false;
     // An .mlb target: the area above bit 32 and the offset below; otherwise the CPU address.
     std::uint64_t at = 0;
     std::uint32_t end = 0;
-    std::string name;
+    std::string_view name;
+    std::string fitted;
 };
 
 std::uint64_t mlbKey(Area area, std::uint32_t offset) { return (std::uint64_t{static_cast<std::uint8_t>(area)} << 32) | offset; }
+constexpr std::uint32_t kRepeat = 0xFFFFFFFF;  // a label already found to repeat another
+
 Place placeOfKey(std::uint64_t key) { return {static_cast<Area>(key >> 32), static_cast<std::uint32_t>(key)}; }
 
 class Writer {
@@ -123,7 +127,12 @@ void Writer::carry() {
             continue;
         }
         if (!carryAddress(label, c)) continue;
-        c.name = fittedName(label.name, rule_);
+        if (holdsName(label.name, rule_)) {
+            c.name = label.name;
+        } else {
+            c.fitted = fittedName(label.name, rule_);
+            c.name = c.fitted;
+        }
         if (!label.name.empty() && !isValidName(c.name, rule_)) {
             problem(label, "the name " + quoted(c.name) + " cannot be a label in " +
                                std::string(formatTitle(target_.format)) + " files: it starts with a digit");
@@ -139,53 +148,71 @@ bool Writer::sameLabel(std::uint32_t a, std::uint32_t b) const {
     return x.at == y.at && x.end == y.end && x.name == y.name && labels_[a].comment == labels_[b].comment;
 }
 
-// A label read twice, by the same line in two files or by a mirror, is written once. Where
-// the target holds one label an address (.mlb) or one address a name (.mlb, asar), the first
-// label read keeps it and each other one is a problem.
-void Writer::dropRepeats() {
-    const bool onePerPlace = toMlb();
-    const bool onePerName = toMlb() || target_.format == Format::Asar;
-    std::unordered_map<std::uint64_t, std::uint32_t> byPlace;
-    std::unordered_map<std::string_view, std::uint32_t> byName;
-    const auto hash = [&](std::uint32_t i) {
-        return std::hash<std::string_view>()(carried_[i].name) ^ (carried_[i].at * 0x9E3779B97F4A7C15u);
-    };
-    const auto equal = [&](std::uint32_t a, std::uint32_t b) { return sameLabel(a, b); };
-    std::unordered_set<std::uint32_t, decltype(hash), decltype(equal)> seen(0, hash, equal);
-    if (onePerPlace) byPlace.reserve(carried_.size());
-    if (onePerName) byName.reserve(carried_.size());
-    if (!onePerPlace && !onePerName) seen.reserve(carried_.size());
+// For each label whose key a label read before it has: onRepeat(later, first). Labels of one
+// key are those whose numbers are equal and that same() pairs.
+template <class Same, class OnRepeat>
+void forEachRepeat(std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed, Same same, OnRepeat onRepeat) {
+    std::sort(keyed.begin(), keyed.end());  // by number, then in the order read
+    for (std::size_t run = 0; run < keyed.size();) {
+        std::size_t runEnd = run + 1;
+        while (runEnd < keyed.size() && keyed[runEnd].first == keyed[run].first) ++runEnd;
+        for (std::size_t k = run + 1; k < runEnd; ++k) {
+            for (std::size_t j = run; j < k; ++j) {
+                if (keyed[j].second == kRepeat || !same(keyed[j].second, keyed[k].second)) continue;
+                onRepeat(keyed[k].second, keyed[j].second);
+                keyed[k].second = kRepeat;
+                break;
+            }
+        }
+        run = runEnd;
+    }
+}
 
+// A label read twice, by the same line in two files or by a mirror, is written once. Where
+// the target holds one label an address (.mlb) or one address a name (asar, which would not
+// take a name defined twice), the first label read keeps it and each other one is a problem.
+void Writer::dropRepeats() {
+    const auto nameHash = [](std::string_view name) { return static_cast<std::uint64_t>(std::hash<std::string_view>()(name)); };
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+    keyed.reserve(carried_.size());
     for (std::uint32_t i = 0; i < carried_.size(); ++i) {
-        Carried& c = carried_[i];
+        const Carried& c = carried_[i];
         if (!c.kept || foreign(i)) continue;
-        if (!onePerPlace && !onePerName) {
-            if (!seen.insert(i).second) c.kept = false;
-            continue;
-        }
-        if (onePerPlace) {
-            if (const auto first = byPlace.find(c.at); first != byPlace.end()) {
-                const Carried& f = carried_[first->second];
-                if (sameLabel(i, first->second))
-                    c.kept = false;
-                else
-                    conflict(i, first->second,
-                             where(f) + (f.name.empty() ? " already has a comment" : " already has the label " + quoted(f.name)));
-                continue;
-            }
-        }
-        // Comments without a label share the empty name and are no repeat of each other.
-        if (onePerName && !c.name.empty()) {
-            if (const auto first = byName.find(c.name); first != byName.end()) {
-                if (sameLabel(i, first->second))
-                    c.kept = false;
-                else
-                    conflict(i, first->second, "the name " + quoted(c.name) + " is already given to " + where(carried_[first->second]));
-                continue;
-            }
-        }
-        if (onePerPlace) byPlace.emplace(c.at, i);
-        if (onePerName && !c.name.empty()) byName.emplace(c.name, i);
+        std::uint64_t key = c.at;
+        if (target_.format == Format::Asar) key = nameHash(c.name);
+        if (target_.format == Format::Wla || target_.format == Format::Nocash)
+            key = nameHash(c.name) ^ (c.at * 0x9E3779B97F4A7C15u) ^ c.end;
+        keyed.push_back({key, i});
+    }
+    const auto drop = [&](std::uint32_t later, std::uint32_t) { carried_[later].kept = false; };
+    switch (target_.format) {
+    case Format::Mlb:
+        forEachRepeat(keyed, [](std::uint32_t, std::uint32_t) { return true; },
+                      [&](std::uint32_t later, std::uint32_t first) {
+                          const Carried& f = carried_[first];
+                          if (sameLabel(later, first))
+                              drop(later, first);
+                          else
+                              conflict(later, first,
+                                       where(f) + (f.name.empty() ? " already has a comment"
+                                                                  : " already has the label " + quoted(f.name)));
+                      });
+        break;
+    case Format::Asar:
+        forEachRepeat(keyed, [&](std::uint32_t a, std::uint32_t b) { return carried_[a].name == carried_[b].name; },
+                      [&](std::uint32_t later, std::uint32_t first) {
+                          if (sameLabel(later, first))
+                              drop(later, first);
+                          else
+                              conflict(later, first,
+                                       "the name " + quoted(carried_[later].name) + " is already given to " + where(carried_[first]));
+                      });
+        break;
+    case Format::Wla:
+    case Format::Nocash:
+        // Symbol files hold any number of labels an address and of addresses a name.
+        forEachRepeat(keyed, [&](std::uint32_t a, std::uint32_t b) { return sameLabel(a, b); }, drop);
+        break;
     }
 }
 
@@ -269,6 +296,8 @@ void Writer::write(std::string& text) const {
 
 void writeLabels(const std::vector<Label>& labels, const AddressMap& map, const Target& target, std::string& text,
                  std::vector<Problem>& problems) {
+    constexpr std::size_t kTypicalLine = 32;
+    text.reserve(text.size() + labels.size() * kTypicalLine);
     Writer writer(labels, map, target, problems);
     writer.carry();
     writer.dropRepeats();

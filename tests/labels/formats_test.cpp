@@ -229,9 +229,9 @@ TEST(labelNames, aSecondLabelAtAnAddressOrASecondAddressOfANameIsReported) {
         std::string text;
         const char* problems;
     } cases[] = {
-        {Format::Mlb, "SnesPrgRom:0000:Reset\nSnesPrgRom:1000:Other\n",
+        {Format::Mlb, "SnesPrgRom:0000:Reset\nSnesPrgRom:1000:Reset\n",
          "2: ROM offset $000000 already has the label 'Reset' (first at 1)\n"
-         "4: the name 'Reset' is already given to ROM offset $000000 (first at 1)\n"},
+         "5: ROM offset $001000 already has the label 'Reset' (first at 4)\n"},
         {Format::Asar, std::string(kAsarHead) + "Reset = $008000\nResetFast = $808000\nOther = $009000\n",
          "4: the name 'Reset' is already given to $00:8000 (first at 1)\n"},
         // Symbol files hold any number of labels an address and of addresses a name.
@@ -266,6 +266,7 @@ TEST(labelFiles, badLinesAreReportedWithTheirLineAndTheRestIsRead) {
         {Format::Mlb, "Reset", "expected TYPE:ADDR[-END]:LABEL[:COMMENT], found 'Reset'"},
         {Format::Mlb, ":8000:a", "expected TYPE:ADDR[-END]:LABEL[:COMMENT], found ':8000:a'"},
         {Format::Mlb, "SnesPrgRom:80G0:a", "bad hex in the address '80G0'"},
+        {Format::Mlb, "Snes Prg:8000:a", "the memory type 'Snes Prg' is not a name of letters and digits"},
         {Format::Mlb, "SnesPrgRom::a", "bad hex in the address ''"},
         {Format::Mlb, "SnesPrgRom:8000-:a", "bad hex in the address '8000-'"},
         {Format::Mlb, "SnesPrgRom:123456789:a", "bad hex in the address '123456789'"},
