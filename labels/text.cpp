@@ -32,11 +32,19 @@ std::optional<std::uint32_t> parseHex(std::string_view digits, std::size_t maxDi
 }
 
 std::string quoted(std::string_view s) {
-    if (s.size() <= kQuotedMax) return "'" + std::string(s) + "'";
-    std::size_t cut = kQuotedMax;
-    // Not inside a UTF-8 sequence.
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-    return "'" + std::string(s.substr(0, cut)) + "...'";
+    std::size_t cut = s.size();
+    if (cut > kQuotedMax) {
+        cut = kQuotedMax;
+        // Not inside a UTF-8 sequence.
+        while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+    }
+    std::string q;
+    q.reserve(cut + 5);
+    q += '\'';
+    q.append(s.substr(0, cut));
+    if (cut < s.size()) q += "...";
+    q += '\'';
+    return q;
 }
 
 void appendHex(std::string& out, std::uint32_t value, int minDigits, bool lowerCase) {

@@ -24,9 +24,12 @@ std::string summary(const std::vector<Label>& labels) {
             std::snprintf(where, sizeof where, "$%06X", l.address);
         else
             std::snprintf(where, sizeof where, "%d:%X-%X", static_cast<int>(l.area), l.address, l.end);
-        s += l.foreignLine.empty() ? l.name + "@" + where : "kept[" + l.foreignLine + "]";
-        if (!l.comment.empty()) s += "{" + l.comment + "}";
-        s += " " + std::to_string(l.line) + "\n";
+        if (l.foreignLine.empty())
+            s.append(l.name).append("@").append(where);
+        else
+            s.append("kept[").append(l.foreignLine).append("]");
+        if (!l.comment.empty()) s.append("{").append(l.comment).append("}");
+        s.append(" ").append(std::to_string(l.line)).append("\n");
     }
     return s;
 }

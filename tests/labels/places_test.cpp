@@ -57,7 +57,7 @@ TEST(labelAddresses, cpuToMlbToCpuInEveryMapWithRom) {
             mlb += line("SnesPrgRom:%04X:L%X\n", offset, offset);
             ++count;
         }
-        EXPECT_GT(count, 4000u);
+        EXPECT_GE(count, 0x200000 / kOffsetStride);  // every map has at least 2 MiB of ROM
         std::vector<Problem> problems;
         EXPECT_EQ(convertText(wla, Format::Wla, {Format::Mlb}, m.options, problems), mlb);
         EXPECT_EQ(convertText(mlb, Format::Mlb, {Format::Wla}, m.options, problems), wla);
