@@ -11,16 +11,22 @@ namespace {
 
 using namespace snes;
 
-// The CPU address each area's first byte is shown at, and how large the area is.
-constexpr std::uint32_t kSramBase = 0x700000;
-constexpr std::uint32_t kSramSize = 0x10000;
-constexpr std::uint32_t kIRamBase = 0x3000;
-constexpr std::uint32_t kIRamSize = 0x800;
-constexpr std::uint32_t kBwRamBase = 0x400000;
-constexpr std::uint32_t kBwRamSize = 0x40000;
-constexpr std::uint32_t kGamePakRamBase = 0x700000;
-constexpr std::uint32_t kGamePakRamSize = 0x20000;
-constexpr std::uint32_t kRegisterSpace = 0x10000;
+// Where the conversion shows each area's first byte, and how large the area is. ROM has no
+// one place: the map decides.
+struct AreaWindow {
+    std::uint32_t base;
+    std::uint32_t size;
+};
+constexpr AreaWindow kAreaWindows[kAreaCount] = {
+    {0, 0},                          // Rom
+    {kWorkRamBase, kWorkRamSize},    // WorkRam, $7E:0000-$7F:FFFF
+    {0x700000, 0x10000},             // Sram, bank $70
+    {0x000000, 0x10000},             // Register, bank $00
+    {0x003000, 0x800},               // IRam, $3000-$37FF
+    {0x400000, 0x40000},             // BwRam, $40:0000-$43:FFFF
+    {0x700000, 0x20000},             // GamePakRam, $70:0000-$71:FFFF
+    {0x000000, kVramWords},          // Vram, one address a word
+};
 constexpr std::uint32_t kLastCpuAddress = 0xFFFFFF;
 
 // The registers sit at $2000-$5FFF of the system banks; an address there without a name of
@@ -71,41 +77,14 @@ std::optional<Place> AddressMap::placeOf(std::uint32_t cpuAddress) const {
 }
 
 std::optional<std::uint32_t> AddressMap::cpuAddressOf(Place place, bool romMirror) const {
-    const std::uint32_t offset = place.offset;
     std::uint32_t address = 0;
-    switch (place.area) {
-    case Area::Rom:
-        if (offset > kLastCpuAddress) return std::nullopt;
-        address = mapPcToSnes(offset, options()).snesValue;
-        break;
-    case Area::WorkRam:
-        if (offset >= kWorkRamSize) return std::nullopt;
-        address = kWorkRamBase + offset;
-        break;
-    case Area::Sram:
-        if (offset >= kSramSize) return std::nullopt;
-        address = kSramBase + offset;
-        break;
-    case Area::Register:
-        if (offset >= kRegisterSpace) return std::nullopt;
-        address = offset;
-        break;
-    case Area::IRam:
-        if (offset >= kIRamSize) return std::nullopt;
-        address = kIRamBase + offset;
-        break;
-    case Area::BwRam:
-        if (offset >= kBwRamSize) return std::nullopt;
-        address = kBwRamBase + offset;
-        break;
-    case Area::GamePakRam:
-        if (offset >= kGamePakRamSize) return std::nullopt;
-        address = kGamePakRamBase + offset;
-        break;
-    case Area::Vram:
-        if (offset >= kVramWords) return std::nullopt;
-        address = offset;
-        break;
+    if (place.area == Area::Rom) {
+        if (place.offset > kLastCpuAddress) return std::nullopt;
+        address = mapPcToSnes(place.offset, options()).snesValue;
+    } else {
+        const AreaWindow window = kAreaWindows[static_cast<int>(place.area)];
+        if (place.offset >= window.size) return std::nullopt;
+        address = window.base + place.offset;
     }
     // The map decides whether the address really holds the place: a ROM offset past the end
     // of the map, SRAM where the map has ROM, a register in the savestate's video RAM.

@@ -76,96 +76,91 @@ private:
     std::string lastGlobal_;
 };
 
+// What one line of an assembler's format holds: a label, why it holds none, or nothing at all.
+struct CpuLine {
+    bool label = false;
+    std::uint32_t address = 0;
+    std::string_view name;
+    std::string problem;
+};
+CpuLine labelLine(std::uint32_t address, std::string_view name) { return {true, address, name, {}}; }
+CpuLine badLine(std::string problem) { return {false, 0, {}, std::move(problem)}; }
+
+// The lines of a file in one of the assembler formats, ";" comments aside, each read by parse.
+template <class Parse>
+void readCpuLines(std::string_view bytes, Reader& reader, Parse parse) {
+    forEachLine(bytes, [&](std::uint32_t number, std::string_view line) {
+        const std::string_view t = trimmed(withoutComment(line));
+        if (t.empty()) return true;
+        const CpuLine read = parse(t);
+        if (read.label)
+            reader.addCpu(number, read.address, read.name);
+        else if (!read.problem.empty())
+            reader.problem(number, read.problem);
+        return true;
+    });
+}
+
+// An address and a name separated by blanks, and nothing else.
+bool addressAndName(std::string_view t, std::string_view& address, std::string_view& name) {
+    std::string_view rest;
+    address = firstField(t, rest);
+    name = firstField(rest, rest);
+    return !name.empty() && rest.empty();
+}
+
 // "BB:AAAA name" lines of the [labels] section, and of the whole file in old files that have
 // no sections.
 void readWla(std::string_view bytes, Reader& reader) {
     bool inLabels = true;
-    forEachLine(bytes, [&](std::uint32_t number, std::string_view line) {
-        const std::string_view t = trimmed(withoutComment(line));
-        if (t.empty()) return true;
+    readCpuLines(bytes, reader, [&](std::string_view t) {
         if (t.front() == '[') {
             std::string section(t);
             std::transform(section.begin(), section.end(), section.begin(),
                            [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
             inLabels = section == "[labels]";
-            return true;
+            return CpuLine{};
         }
-        if (!inLabels) return true;
-        std::string_view name;
-        const std::string_view address = firstField(t, name);
-        std::string_view extra;
-        name = firstField(name, extra);
-        const std::size_t colon = address.find(':');
-        if (colon == std::string_view::npos || name.empty() || !extra.empty()) {
-            reader.problem(number, "expected BB:AAAA NAME, found " + quoted(t));
-            return true;
-        }
+        if (!inLabels) return CpuLine{};
+        std::string_view address, name;
+        const std::size_t colon = t.find(':');
+        if (!addressAndName(t, address, name) || colon >= address.size())
+            return badLine("expected BB:AAAA NAME, found " + quoted(t));
         const auto bank = parseHex(address.substr(0, colon));
         const auto offset = parseHex(address.substr(colon + 1), 4);
-        if (!bank || !offset) {
-            reader.problem(number, "bad hex in the address " + quoted(address));
-            return true;
-        }
-        if (*bank > 0xFF) {
-            reader.problem(number, "the bank of " + quoted(address) + " is above $FF");
-            return true;
-        }
-        reader.addCpu(number, (*bank << 16) | *offset, name);
-        return true;
+        if (!bank || !offset) return badLine("bad hex in the address " + quoted(address));
+        if (*bank > 0xFF) return badLine("the bank of " + quoted(address) + " is above $FF");
+        return labelLine((*bank << 16) | *offset, name);
     });
 }
 
-// ";" comments and "00BBAAAA name" lines.
+// "00BBAAAA name" lines.
 void readNocash(std::string_view bytes, Reader& reader) {
-    forEachLine(bytes, [&](std::uint32_t number, std::string_view line) {
-        const std::string_view t = trimmed(withoutComment(line));
-        if (t.empty()) return true;
-        std::string_view name;
-        const std::string_view address = firstField(t, name);
-        std::string_view extra;
-        name = firstField(name, extra);
-        if (address.size() != 8 || name.empty() || !extra.empty()) {
-            reader.problem(number, "expected 00BBAAAA NAME, found " + quoted(t));
-            return true;
-        }
+    readCpuLines(bytes, reader, [&](std::string_view t) {
+        std::string_view address, name;
+        if (!addressAndName(t, address, name) || address.size() != 8)
+            return badLine("expected 00BBAAAA NAME, found " + quoted(t));
         const auto value = parseHex(address);
-        if (!value) {
-            reader.problem(number, "bad hex in the address " + quoted(address));
-            return true;
-        }
-        if (*value > kLastCpuAddress) {
-            reader.problem(number, "the address " + quoted(address) + " is beyond 24 bits (it must start with 00)");
-            return true;
-        }
-        reader.addCpu(number, *value, name);
-        return true;
+        if (!value) return badLine("bad hex in the address " + quoted(address));
+        if (*value > kLastCpuAddress)
+            return badLine("the address " + quoted(address) + " is beyond 24 bits (it must start with 00)");
+        return labelLine(*value, name);
     });
 }
 
-// "name = $BBAAAA" lines and ";" comments.
+// "name = $BBAAAA" lines.
 void readAsar(std::string_view bytes, Reader& reader) {
-    forEachLine(bytes, [&](std::uint32_t number, std::string_view line) {
-        const std::string_view t = trimmed(withoutComment(line));
-        if (t.empty()) return true;
+    readCpuLines(bytes, reader, [&](std::string_view t) {
         const std::size_t equals = t.find('=');
         const std::string_view name = trimmed(t.substr(0, std::min(equals, t.size())));
         const std::string_view value = equals == std::string_view::npos ? std::string_view() : trimmed(t.substr(equals + 1));
         const bool nameIsOneField = std::none_of(name.begin(), name.end(), isBlank);
-        if (name.empty() || !nameIsOneField || value.empty() || value.front() != '$') {
-            reader.problem(number, "expected NAME = $BBAAAA, found " + quoted(t));
-            return true;
-        }
+        if (name.empty() || !nameIsOneField || value.empty() || value.front() != '$')
+            return badLine("expected NAME = $BBAAAA, found " + quoted(t));
         const auto address = parseHex(value.substr(1));
-        if (!address) {
-            reader.problem(number, "bad hex in the value " + quoted(value));
-            return true;
-        }
-        if (*address > kLastCpuAddress) {
-            reader.problem(number, "the address " + quoted(value) + " is above $FFFFFF");
-            return true;
-        }
-        reader.addCpu(number, *address, name);
-        return true;
+        if (!address) return badLine("bad hex in the value " + quoted(value));
+        if (*address > kLastCpuAddress) return badLine("the address " + quoted(value) + " is above $FFFFFF");
+        return labelLine(*address, name);
     });
 }
 
