@@ -120,6 +120,10 @@ TEST_F(Cli, labelFilesThatCannotBeReadOrWrittenLoseNothing) {
     struct stat st {};
     ASSERT_EQ(stat(kept.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // A file converted in place: every input is read before the output is written.
+    r = run({"--labels-in", kept, "--labels-out", "mlb", "--mlb-short", "--map", "lorom", "--output", kept});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(kept), "PRG:0000:Reset\nPRG:0010:Reset_loop\nWORK:0010:Counter\n");
     // A folder that cannot be written, and a full disk.
     r = run({"--labels-in", sym, "--labels-out", "mlb", "--map", "lorom", "--output", dir_ + "/no/such/folder.mlb"});
     EXPECT_EQ(r.status, 1);
