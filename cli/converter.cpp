@@ -13,6 +13,8 @@ namespace zarvo::cli {
 
 namespace {
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 template <std::size_t N>
 char* copyLiteral(char* out, const char (&text)[N]) {
     std::memcpy(out, text, N - 1);

@@ -51,7 +51,7 @@ void checkRead(const std::vector<Label>& labels, const std::vector<Problem>& pro
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     MapOptions options;
-    options.map = static_cast<CartridgeMap>(in.ConsumeIntegralInRange<int>(0, 8));
+    options.map = static_cast<MapType>(in.ConsumeIntegralInRange<int>(0, 8));
     const auto flags = in.ConsumeIntegral<std::uint8_t>();
     for (std::uint8_t& block : options.sa1.romBlock) block = in.ConsumeIntegral<std::uint8_t>();
     options.sa1.bmaps = in.ConsumeIntegral<std::uint8_t>() & 0x1F;

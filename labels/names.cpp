@@ -1,39 +1,14 @@
 // Label names fitted to what each format holds.
 #include "labels/names.h"
 
+#include "core/text.h"
+
 namespace zarvo::labels {
 
 namespace {
 
 bool isAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-// The length of the well-formed UTF-8 sequence at p (n bytes left, lead byte $80 or above),
-// 0 when there is none.
-std::size_t utf8Length(const unsigned char* p, std::size_t n) {
-    const unsigned char lead = p[0];
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (length > n) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char c = p[i];
-        if (i == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return 0;
-    }
-    return length;
-}
 
 bool holdsAscii(unsigned char c, NameRule rule) {
     if (c >= 0x80) return false;
@@ -78,7 +53,9 @@ std::string fittedName(std::string_view name, NameRule rule) {
             ++i;
             continue;
         }
-        const std::size_t length = utf8Length(p + i, n - i);
+        // A sequence cut off at the name's end is no character: its bytes are each one.
+        const int sequence = utf8SequenceLength(p + i, n - i);
+        const std::size_t length = sequence > 0 ? static_cast<std::size_t>(sequence) : 0;
         // Beyond ASCII only shown names keep their characters, the C1 controls aside.
         const bool c1Control = length == 2 && c == 0xC2 && p[i + 1] < 0xA0;
         if (rule == NameRule::Shown && length > 0 && !c1Control)

@@ -1,8 +1,6 @@
 // Label addresses both ways through the maps of core/.
 #include "labels/places.h"
 
-#include <string_view>
-
 #include "core/memory_map.h"
 
 namespace zarvo::labels {
@@ -45,22 +43,25 @@ std::uint64_t blockEnd(std::uint64_t at, std::uint64_t rangeEnd) {
 
 }  // namespace
 
-// The one place that reads an outcome's kind from its labels.
 std::optional<Place> placeOf(const MappingOutcome& o, bool copierHeader) {
-    const std::string_view snesLabel = o.snesLabel;
-    const std::string_view pcLabel = o.pcLabel;
-    if (pcLabel == "PC File Address") return Place{Area::Rom, o.pcValue - (copierHeader ? kCopierHeaderSize : 0)};
-    if (pcLabel == "ZSNES ZST") {
-        if (snesLabel == "SNES VRAM") return Place{Area::Vram, o.snesValue};
-        return Place{Area::WorkRam, o.snesValue - kWorkRamBase};
-    }
-    if (pcLabel == "PC SRAM Offset") return Place{Area::Sram, o.pcValue};
-    if (pcLabel == "PC BW-RAM Offset") return Place{Area::BwRam, o.pcValue};
-    if (pcLabel == "PC I-RAM Offset") return Place{Area::IRam, o.pcValue};
-    if (pcLabel == "PC Game Pak RAM Offset") return Place{Area::GamePakRam, o.pcValue};
-    if (pcLabel == "PC N/A" && snesLabel != "SNES N/A") {
-        if (snesLabel != "SNES Reserved" || (o.snesValue >= kRegistersStart && o.snesValue < kRegistersEnd))
-            return Place{Area::Register, o.snesValue};
+    switch (o.kind) {
+    case AreaKind::Rom: return Place{Area::Rom, o.pcValue - (copierHeader ? kCopierHeaderSize : 0)};
+    // Work RAM is shown at $7E:0000-$7F:FFFF whichever mirror was typed.
+    case AreaKind::WorkRam: return Place{Area::WorkRam, o.snesValue - kWorkRamBase};
+    case AreaKind::Vram: return Place{Area::Vram, o.snesValue};
+    case AreaKind::Sram: return Place{Area::Sram, o.pcValue};
+    case AreaKind::BwRam: return Place{Area::BwRam, o.pcValue};
+    case AreaKind::IRam: return Place{Area::IRam, o.pcValue};
+    case AreaKind::GamePakRam: return Place{Area::GamePakRam, o.pcValue};
+    case AreaKind::CpuRegister:
+    case AreaKind::Sa1Register:
+    case AreaKind::GsuRegister: return Place{Area::Register, o.snesValue};
+    case AreaKind::Reserved:
+        // An address among the registers without a name of ours is still a register's.
+        if (o.snesValue >= kRegistersStart && o.snesValue < kRegistersEnd) return Place{Area::Register, o.snesValue};
+        return std::nullopt;
+    case AreaKind::NotApplicable:
+    case AreaKind::Invalid: return std::nullopt;
     }
     return std::nullopt;
 }

@@ -13,7 +13,7 @@ namespace {
 using namespace fixtures;
 using namespace std::string_literals;
 
-const MapOptions kLoRom = mapOf(CartridgeMap::LoRom00);
+const MapOptions kLoRom = mapOf(LoRom00);
 
 // "name@$address" or "name@TYPE:offset-end", a label each, for comparing what was read.
 std::string summary(const std::vector<Label>& labels) {

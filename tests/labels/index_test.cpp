@@ -21,7 +21,7 @@ TEST(labelIndex, namesThePlaceOrTheNearestLabelBelowItInTheSameArea) {
         "00:8100 Main\n00:8000 Reset\n7e:0010 counter\n00:2100 INIDISP\n80:8000 Reset\n", Format::Wla, problems);
     readLabels("SnesPrgRom:8000-800F:Table\nSpcRam:0000:spc\nSnesWorkRam:0000::a comment alone\n", Format::Mlb, 1,
                labels, problems);
-    const LabelIndex index(labels, AddressMap(mapOf(CartridgeMap::LoRom00)), problems);
+    const LabelIndex index(labels, AddressMap(mapOf(LoRom00)), problems);
     EXPECT_EQ(problemLines(problems), "");
     struct Case {
         Place place;
@@ -46,7 +46,7 @@ TEST(labelIndex, aPlaceWithTwoNamesOrNoPlaceInTheMapIsReported) {
     std::vector<Problem> problems;
     const std::vector<Label> labels =
         readText("00:8000 Reset\n80:8000 ResetFast\n78:0000 nowhere\n00:8000 Reset\n00:8000 Third\n", Format::Wla, problems);
-    const LabelIndex index(labels, AddressMap(mapOf(CartridgeMap::LoRom00)), problems);
+    const LabelIndex index(labels, AddressMap(mapOf(LoRom00)), problems);
     sortProblems(problems);
     EXPECT_EQ(problemLines(problems),
               "2: ROM offset $000000 already has the label 'Reset' (first at 1)\n"
@@ -56,7 +56,7 @@ TEST(labelIndex, aPlaceWithTwoNamesOrNoPlaceInTheMapIsReported) {
     // Shown names keep every printable character, and lose control characters.
     problems.clear();
     const std::vector<Label> odd = readText("SnesPrgRom:0000:Sp\xC3\xA4\xC3\x9F" "e\x01\n", Format::Mlb, problems);
-    EXPECT_EQ(shown(LabelIndex(odd, AddressMap(mapOf(CartridgeMap::HiRom)), problems), {Area::Rom, 1}),
+    EXPECT_EQ(shown(LabelIndex(odd, AddressMap(mapOf(HiRom)), problems), {Area::Rom, 1}),
               "Sp\xC3\xA4\xC3\x9F" "e_+1");
 }
 

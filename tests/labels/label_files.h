@@ -9,7 +9,7 @@
 
 namespace zarvo::labels::fixtures {
 
-inline MapOptions mapOf(CartridgeMap map, Sa1Registers sa1 = {}) { return {map, false, sa1}; }
+inline MapOptions mapOf(MapType map, Sa1Registers sa1 = {}) { return {map, false, sa1}; }
 
 inline std::vector<Label> readText(std::string_view text, Format format, std::vector<Problem>& problems,
                                    std::uint32_t source = 0) {

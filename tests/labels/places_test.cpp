@@ -26,14 +26,14 @@ struct NamedMap {
     MapOptions options;
 };
 const NamedMap kRomMaps[] = {
-    {"LoROM $00-$6F", mapOf(CartridgeMap::LoRom00)},
-    {"LoROM $80-$FF", mapOf(CartridgeMap::LoRom80)},
-    {"HiROM", mapOf(CartridgeMap::HiRom)},
-    {"ExLoROM", mapOf(CartridgeMap::ExLoRom)},
-    {"ExHiROM", mapOf(CartridgeMap::ExHiRom)},
-    {"SA-1 at reset", mapOf(CartridgeMap::Sa1)},
-    {"SA-1 with blocks 4-7 mapped", mapOf(CartridgeMap::Sa1, Sa1Registers{{0x84, 0x05, 0x86, 0x87}, 0x03})},
-    {"Super FX", mapOf(CartridgeMap::SuperFx)},
+    {"LoROM $00-$6F", mapOf(LoRom00)},
+    {"LoROM $80-$FF", mapOf(LoRom80)},
+    {"HiROM", mapOf(HiRom)},
+    {"ExLoROM", mapOf(ExLoRom)},
+    {"ExHiROM", mapOf(ExHiRom)},
+    {"SA-1 at reset", mapOf(Sa1)},
+    {"SA-1 with blocks 4-7 mapped", mapOf(Sa1, Sa1Registers{{0x84, 0x05, 0x86, 0x87}, 0x03})},
+    {"Super FX", mapOf(SuperFx)},
 };
 
 std::string line(const char* format, std::uint32_t a, std::uint32_t b = 0, std::uint32_t c = 0) {
@@ -72,21 +72,21 @@ TEST(labelAddresses, mirrorsConvertToTheirOffsetAndBackToTheWindowsAddressOrTheM
         std::uint32_t address;  // the window's
         std::uint32_t mirror;   // with the mirror option
     } cases[] = {
-        {mapOf(CartridgeMap::LoRom00), 0x000000, 0x008000, 0x808000},
-        {mapOf(CartridgeMap::LoRom00), 0x1FFFFF, 0x3FFFFF, 0xBFFFFF},
-        {mapOf(CartridgeMap::LoRom00), 0x200000, 0x408000, 0xC08000},
-        {mapOf(CartridgeMap::LoRom00), 0x380000, 0xF08000, 0xF08000},  // $70:8000 is SRAM
-        {mapOf(CartridgeMap::LoRom80), 0x000000, 0x808000, 0x008000},
-        {mapOf(CartridgeMap::LoRom80), 0x200000, 0xC08000, 0x408000},
-        {mapOf(CartridgeMap::HiRom), 0x000000, 0xC00000, 0x400000},
-        {mapOf(CartridgeMap::HiRom), 0x3F8000, 0xFF8000, 0x3F8000},   // $7F:8000 is work RAM
-        {mapOf(CartridgeMap::ExLoRom), 0x000000, 0x808000, 0x808000},  // no second address
-        {mapOf(CartridgeMap::ExLoRom), 0x400000, 0x008000, 0x008000},
-        {mapOf(CartridgeMap::ExHiRom), 0x408000, 0x408000, 0x808000},
-        {mapOf(CartridgeMap::ExHiRom), 0x7E8000, 0x3E8000, 0xBE8000},
-        {mapOf(CartridgeMap::ExHiRom), 0x400000, 0x400000, 0x400000},
-        {mapOf(CartridgeMap::Sa1), 0x000000, 0x008000, 0xC00000},
-        {mapOf(CartridgeMap::SuperFx), 0x000000, 0x008000, 0x808000},
+        {mapOf(LoRom00), 0x000000, 0x008000, 0x808000},
+        {mapOf(LoRom00), 0x1FFFFF, 0x3FFFFF, 0xBFFFFF},
+        {mapOf(LoRom00), 0x200000, 0x408000, 0xC08000},
+        {mapOf(LoRom00), 0x380000, 0xF08000, 0xF08000},  // $70:8000 is SRAM
+        {mapOf(LoRom80), 0x000000, 0x808000, 0x008000},
+        {mapOf(LoRom80), 0x200000, 0xC08000, 0x408000},
+        {mapOf(HiRom), 0x000000, 0xC00000, 0x400000},
+        {mapOf(HiRom), 0x3F8000, 0xFF8000, 0x3F8000},   // $7F:8000 is work RAM
+        {mapOf(ExLoRom), 0x000000, 0x808000, 0x808000},  // no second address
+        {mapOf(ExLoRom), 0x400000, 0x008000, 0x008000},
+        {mapOf(ExHiRom), 0x408000, 0x408000, 0x808000},
+        {mapOf(ExHiRom), 0x7E8000, 0x3E8000, 0xBE8000},
+        {mapOf(ExHiRom), 0x400000, 0x400000, 0x400000},
+        {mapOf(Sa1), 0x000000, 0x008000, 0xC00000},
+        {mapOf(SuperFx), 0x000000, 0x008000, 0x808000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "map " << static_cast<int>(c.map.map) << " offset $" << c.offset);
@@ -96,7 +96,7 @@ TEST(labelAddresses, mirrorsConvertToTheirOffsetAndBackToTheWindowsAddressOrTheM
         EXPECT_EQ(map.cpuAddressOf({Area::Rom, c.offset}), c.address);
         EXPECT_EQ(map.cpuAddressOf({Area::Rom, c.offset}, true), c.mirror);
     }
-    EXPECT_EQ(AddressMap(mapOf(CartridgeMap::HiRom)).placeOf(0x7F8000), (Place{Area::WorkRam, 0x18000}));
+    EXPECT_EQ(AddressMap(mapOf(HiRom)).placeOf(0x7F8000), (Place{Area::WorkRam, 0x18000}));
 }
 
 TEST(labelAddresses, theMirrorOptionKeepsEveryOffsetAndMovesOnlyToTheOtherHalf) {
@@ -125,27 +125,27 @@ TEST(labelAddresses, everyAreaToMlbAndBack) {
         const char* mlb;       // or the problem
         const char* wlaBack;   // the address back, when it differs
     } cases[] = {
-        {mapOf(CartridgeMap::LoRom00), "7e:0010 counter", "SnesWorkRam:0010:counter", nullptr},
-        {mapOf(CartridgeMap::LoRom00), "7f:ffff last", "SnesWorkRam:1FFFF:last", nullptr},
-        {mapOf(CartridgeMap::LoRom00), "80:1fff low", "SnesWorkRam:1FFF:low", "7e:1fff low"},
-        {mapOf(CartridgeMap::HiRom), "70:0123 save", "SnesSaveRam:0123:save", nullptr},
-        {mapOf(CartridgeMap::HiRom), "b1:6004 window", "SnesSaveRam:0004:window", "70:0004 window"},
-        {mapOf(CartridgeMap::LoRom00), "00:2100 INIDISP", "SnesRegister:2100:INIDISP", nullptr},
-        {mapOf(CartridgeMap::LoRom00), "80:4300 DMAP0", "SnesRegister:4300:DMAP0", "00:4300 DMAP0"},
-        {mapOf(CartridgeMap::LoRom00), "00:2000 port", "SnesRegister:2000:port", nullptr},  // no name of ours
-        {mapOf(CartridgeMap::Sa1), "00:2200 CCNT", "SnesRegister:2200:CCNT", nullptr},
-        {mapOf(CartridgeMap::Sa1), "00:3000 iram", "Sa1InternalRam:0000:iram", nullptr},
-        {mapOf(CartridgeMap::Sa1), "80:37ff iramEnd", "Sa1InternalRam:07FF:iramEnd", "00:37ff iramEnd"},
-        {mapOf(CartridgeMap::SuperFx), "00:3000 R0", "SnesRegister:3000:R0", nullptr},
-        {mapOf(CartridgeMap::Sa1), "40:0000 bw",
+        {mapOf(LoRom00), "7e:0010 counter", "SnesWorkRam:0010:counter", nullptr},
+        {mapOf(LoRom00), "7f:ffff last", "SnesWorkRam:1FFFF:last", nullptr},
+        {mapOf(LoRom00), "80:1fff low", "SnesWorkRam:1FFF:low", "7e:1fff low"},
+        {mapOf(HiRom), "70:0123 save", "SnesSaveRam:0123:save", nullptr},
+        {mapOf(HiRom), "b1:6004 window", "SnesSaveRam:0004:window", "70:0004 window"},
+        {mapOf(LoRom00), "00:2100 INIDISP", "SnesRegister:2100:INIDISP", nullptr},
+        {mapOf(LoRom00), "80:4300 DMAP0", "SnesRegister:4300:DMAP0", "00:4300 DMAP0"},
+        {mapOf(LoRom00), "00:2000 port", "SnesRegister:2000:port", nullptr},  // no name of ours
+        {mapOf(Sa1), "00:2200 CCNT", "SnesRegister:2200:CCNT", nullptr},
+        {mapOf(Sa1), "00:3000 iram", "Sa1InternalRam:0000:iram", nullptr},
+        {mapOf(Sa1), "80:37ff iramEnd", "Sa1InternalRam:07FF:iramEnd", "00:37ff iramEnd"},
+        {mapOf(SuperFx), "00:3000 R0", "SnesRegister:3000:R0", nullptr},
+        {mapOf(Sa1), "40:0000 bw",
          "1: $40:0000 is BW-RAM offset $00000, which .mlb files have no memory type for", nullptr},
-        {mapOf(CartridgeMap::SuperFx), "70:0000 gp",
+        {mapOf(SuperFx), "70:0000 gp",
          "1: $70:0000 is Game Pak RAM offset $00000, which .mlb files have no memory type for", nullptr},
-        {mapOf(CartridgeMap::ZsnesVram), "00:1000 tiles",
+        {mapOf(ZsnesVram), "00:1000 tiles",
          "1: $00:1000 is video RAM word $1000, which .mlb files have no memory type for", nullptr},
-        {mapOf(CartridgeMap::LoRom00), "78:0000 r", "1: $78:0000 has no ROM, RAM or register behind it in this map", nullptr},
-        {mapOf(CartridgeMap::LoRom00), "00:6000 r", "1: $00:6000 has no ROM, RAM or register behind it in this map", nullptr},
-        {mapOf(CartridgeMap::ZsnesRam), "c0:0000 r", "1: $C0:0000 has no ROM, RAM or register behind it in this map", nullptr},
+        {mapOf(LoRom00), "78:0000 r", "1: $78:0000 has no ROM, RAM or register behind it in this map", nullptr},
+        {mapOf(LoRom00), "00:6000 r", "1: $00:6000 has no ROM, RAM or register behind it in this map", nullptr},
+        {mapOf(ZsnesRam), "c0:0000 r", "1: $C0:0000 has no ROM, RAM or register behind it in this map", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wla);
@@ -171,7 +171,7 @@ TEST(labelAddresses, offsetsWithoutCpuAddressInTheMapAreProblems) {
         "Sa1InternalRam:0000:noSa1\n"
         "SnesSaveRam:10000:beyondSram\n";
     std::vector<Problem> problems;
-    EXPECT_EQ(convertText(mlb, Format::Mlb, {Format::Asar}, mapOf(CartridgeMap::LoRom00), problems), kAsarHead);
+    EXPECT_EQ(convertText(mlb, Format::Mlb, {Format::Asar}, mapOf(LoRom00), problems), kAsarHead);
     EXPECT_EQ(problemLines(problems),
               "1: ROM offset $400000 has no CPU address in this map\n"
               "2: work RAM offset $20000 has no CPU address in this map\n"
@@ -181,13 +181,13 @@ TEST(labelAddresses, offsetsWithoutCpuAddressInTheMapAreProblems) {
     // ExLoROM has ROM where the other maps show the upper half of SRAM.
     problems.clear();
     EXPECT_EQ(convertText("SnesSaveRam:7FFF:a\nSnesSaveRam:8000:b\n", Format::Mlb, {Format::Asar},
-                          mapOf(CartridgeMap::ExLoRom), problems),
+                          mapOf(ExLoRom), problems),
               std::string(kAsarHead) + "a = $707FFF\n");
     EXPECT_EQ(problemLines(problems), "2: SRAM offset $8000 has no CPU address in this map\n");
 }
 
 TEST(labelRanges, splitWhereTheMappingIsNotContiguous) {
-    const AddressMap loRom(mapOf(CartridgeMap::LoRom00));
+    const AddressMap loRom(mapOf(LoRom00));
     const auto pieces = loRom.cpuPieces({Area::Rom, 0x7FF0}, 0x20);
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].address, 0x00FFF0u);
@@ -202,13 +202,13 @@ TEST(labelRanges, splitWhereTheMappingIsNotContiguous) {
     ASSERT_EQ(mirrored.size(), 2u);
     EXPECT_EQ(mirrored[0].address, 0x80FFF0u);
     EXPECT_EQ(mirrored[1].address, 0x818000u);
-    const auto hiRom = AddressMap(mapOf(CartridgeMap::HiRom)).cpuPieces({Area::Rom, 0xFFF0}, 0x20);
+    const auto hiRom = AddressMap(mapOf(HiRom)).cpuPieces({Area::Rom, 0xFFF0}, 0x20);
     ASSERT_EQ(hiRom.size(), 1u);
     EXPECT_EQ(hiRom[0].address, 0xC0FFF0u);
     EXPECT_EQ(hiRom[0].length, 0x20u);
 
     // ExHiROM: $7E0000-$7E7FFF has no address; the rest of the range starts at $3E:8000.
-    const auto exHiRom = AddressMap(mapOf(CartridgeMap::ExHiRom)).cpuPieces({Area::Rom, 0x7E7FF0}, 0x20);
+    const auto exHiRom = AddressMap(mapOf(ExHiRom)).cpuPieces({Area::Rom, 0x7E7FF0}, 0x20);
     ASSERT_EQ(exHiRom.size(), 1u);
     EXPECT_EQ(exHiRom[0].address, 0x3E8000u);
     EXPECT_EQ(exHiRom[0].length, 0x10u);
