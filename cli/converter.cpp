@@ -13,8 +13,6 @@ namespace zarvo::cli {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
 template <std::size_t N>
 char* copyLiteral(char* out, const char (&text)[N]) {
     std::memcpy(out, text, N - 1);
@@ -285,13 +283,7 @@ void putAliasList(Output& out, const AliasList& list, bool json) {
         putJsonEscaped(out_, found->name, true);
     else
         out_.put(found->name);
-    p = out_.reserve(16);
-    if (found->distance != 0) {
-        p = copyLiteral(p, "+$");
-        int digits = 1;
-        while (digits < 8 && (found->distance >> (4 * digits)) != 0) ++digits;
-        while (digits > 0) *p++ = kHexDigits[(found->distance >> (4 * --digits)) & 0xF];
-    }
+    p = labels::putDistance(out_.reserve(labels::kDistanceTextMax + 1), found->distance);
     if (json_) *p++ = '"';
     out_.commit(p);
 }

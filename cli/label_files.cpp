@@ -13,14 +13,12 @@
 #include <string>
 #include <string_view>
 
+#include "cli/run.h"
 #include "cli/text.h"
 
 namespace zarvo::cli {
 
 namespace {
-
-constexpr const char* kProgram = "zarvo-address-cli";
-constexpr int kExitFailure = 1;
 
 bool isStandardInput(const char* path) { return std::strcmp(path, "-") == 0; }
 std::string shownPath(const char* path) { return isStandardInput(path) ? "(standard input)" : terminalSafe(path); }
@@ -55,12 +53,6 @@ bool readAll(const char* path, std::string& bytes, int& error) {
     }
     if (!standardInput) ::close(fd);
     return ok;
-}
-
-// Nothing but white space and a byte order mark.
-bool isBlank(std::string_view bytes) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    return bytes.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
 bool writeAll(int fd, std::string_view bytes, int& error) {
@@ -145,14 +137,10 @@ bool readLabelFiles(const std::vector<const char*>& paths, std::vector<labels::L
             reportFailure(paths[i], std::string("cannot read the label file: ") + std::strerror(error));
             return false;
         }
-        const auto format = labels::detectFormat(bytes, isStandardInput(paths[i]) ? "" : paths[i]);
-        if (!format) {
-            // An empty file holds no labels whatever its format.
-            if (isBlank(bytes)) continue;
-            reportFailure(paths[i], "not a label file of a format we know (wla, nocash, mlb or asar)");
+        if (!labels::readLabelFile(bytes, std::nullopt, isStandardInput(paths[i]) ? "" : paths[i], i, read, problems)) {
+            reportFailure(paths[i], labels::kUnknownFormatText);
             return false;
         }
-        labels::readLabels(bytes, *format, i, read, problems);
     }
     return true;
 }

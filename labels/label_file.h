@@ -53,6 +53,15 @@ struct Problem {
 // deciding only what the content leaves open; nothing when neither tells.
 std::optional<Format> detectFormat(std::string_view bytes, std::string_view fileName);
 
+// What a file that readLabelFile cannot read is.
+inline constexpr const char* kUnknownFormatText = "not a label file of a format we know (wla, nocash, mlb or asar)";
+
+// Reads a file as readLabels does, in its format or, without one, in the format it shows
+// (detectFormat). False when no format is given and none can be told, unless the file holds
+// nothing but blanks and so no labels whatever its format.
+bool readLabelFile(std::string_view bytes, std::optional<Format> format, std::string_view fileName,
+                   std::uint32_t source, std::vector<Label>& labels, std::vector<Problem>& problems);
+
 // Appends the labels of one file's bytes and a problem for each line that is not a label of
 // the format. Lines end in "\n" or "\r\n"; a UTF-8 byte order mark at the start is skipped.
 // A name starting with "." is a local label: it becomes the last global label before it,

@@ -36,4 +36,9 @@ private:
     std::vector<std::string> names_;
 };
 
+// "+$12", how a place's distance above its label follows the name; nothing for 0. Writes at
+// most kDistanceTextMax bytes and gives their end.
+inline constexpr std::size_t kDistanceTextMax = 10;
+char* putDistance(char* out, std::uint32_t distance);
+
 }  // namespace zarvo::labels

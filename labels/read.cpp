@@ -313,6 +313,17 @@ void readLabels(std::string_view bytes, Format format, std::uint32_t source, std
     }
 }
 
+bool readLabelFile(std::string_view bytes, std::optional<Format> format, std::string_view fileName,
+                   std::uint32_t source, std::vector<Label>& labels, std::vector<Problem>& problems) {
+    if (!format) format = detectFormat(bytes, fileName);
+    if (format) {
+        readLabels(bytes, *format, source, labels, problems);
+        return true;
+    }
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    return bytes.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
 void sortProblems(std::vector<Problem>& problems) {
     std::stable_sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
         return a.source != b.source ? a.source < b.source : a.line < b.line;

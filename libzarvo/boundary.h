@@ -46,6 +46,9 @@ void putText(char (&out)[N], std::size_t& length, std::string_view text) noexcep
     putText(out, N, length, text);
 }
 
+// A value of 0 to $FFFFFF, as every address and offset is.
+zarvo_status checkValue(std::uint32_t value, zarvo_error* error);
+
 // "$1F", "$FFFFFF": values in messages as the programs show them.
 std::string hexText(std::uint64_t value, int minDigits = 2);
 

@@ -41,9 +41,9 @@ constexpr const char* kAreaNames[] = {"rom",          "work-ram",     "vram",   
 constexpr const char* kStatusNames[] = {"ok",         "argument",     "buffer-too-small", "no-memory",
                                         "cannot-open", "not-a-file",  "read",             "unknown-map",
                                         "internal",    "not-a-code",  "bad-patch",        "wrong-source",
-                                        "cannot-patch"};
+                                        "cannot-patch", "unknown-format", "label-lines"};
 static_assert(std::size(kMapNames) == ZARVO_MAP_COUNT && std::size(kAreaNames) == ZARVO_AREA_COUNT);
-static_assert(std::size(kStatusNames) == ZARVO_ERROR_CANNOT_PATCH + 1);
+static_assert(std::size(kStatusNames) == ZARVO_ERROR_LABEL_LINES + 1);
 
 // The map and options a caller gave and the side, checked.
 zarvo_status readOptions(const zarvo_options* options, int side, MapOptions& map, zarvo_error* error) {
@@ -51,11 +51,6 @@ zarvo_status readOptions(const zarvo_options* options, int side, MapOptions& map
     if (side != ZARVO_SIDE_SNES && side != ZARVO_SIDE_PC)
         return badArgument(error, "unknown side " + std::to_string(static_cast<int>(side)));
     return ZARVO_OK;
-}
-
-zarvo_status checkValue(std::uint32_t value, zarvo_error* error) {
-    if (value <= 0xFFFFFF) return ZARVO_OK;
-    return badArgument(error, "value " + hexText(value, 6) + " is above $FFFFFF");
 }
 
 // The texts of a fresh window for the value typed on one side.
@@ -107,6 +102,11 @@ zarvo_status readMapOptions(const zarvo_options* options, MapOptions& map, zarvo
     std::memcpy(map.sa1.romBlock, options->sa1_banks, sizeof map.sa1.romBlock);
     map.sa1.bmaps = options->sa1_bmaps;
     return ZARVO_OK;
+}
+
+zarvo_status checkValue(std::uint32_t value, zarvo_error* error) {
+    if (value <= 0xFFFFFF) return ZARVO_OK;
+    return badArgument(error, "value " + hexText(value, 6) + " is above $FFFFFF");
 }
 
 }  // namespace zarvo::api

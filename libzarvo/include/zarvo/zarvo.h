@@ -4,12 +4,16 @@
  * Converts between a 24-bit SNES CPU address ($BB:AAAA) and the byte offset of the same data in
  * a ROM image file, or in a ZSNES savestate, in nine memory maps; lists every address that
  * reaches the same thing; reads a ROM image's internal header; reads Game Genie and Pro Action
- * Replay codes and writes them as IPS patches; and tells which SNES addresses an IPS, UPS or BPS
- * patch changes, and where patches clash. The rules are those of the Zarvo Address window and
- * command line, byte for byte.
+ * Replay codes and writes them as IPS patches; tells which SNES addresses an IPS, UPS or BPS
+ * patch changes, and where patches clash; and reads, converts and writes the label files of
+ * assemblers and debuggers, and names converted addresses from them. The rules are those of the
+ * Zarvo Address window and command line, byte for byte.
  *
  * Conventions:
- *   - Every function is safe to call from any thread at any time: the library keeps no state.
+ *   - Every function is safe to call from any thread at any time: the library keeps no state. The
+ *     objects of the label functions are made and freed by the caller, and do not change between
+ *     those two calls: any number of threads may use one at once, and it is freed once, when no
+ *     thread uses it any more.
  *   - Texts are UTF-8. A text passed in has an explicit length and may hold any byte, NUL
  *     included; a text given back has its length beside it and a NUL after it.
  *   - Buffers belong to the caller. A function that fills a caller's array says how much it
@@ -66,7 +70,10 @@ typedef enum zarvo_status {
     ZARVO_ERROR_BAD_PATCH = 10,        /* a patch that is not IPS, UPS or BPS, is cut short, lies about its sizes,
                                           writes past its target, overflows an offset or fails its own CRC32 */
     ZARVO_ERROR_WRONG_SOURCE = 11,     /* the image given is not the one the patch is for */
-    ZARVO_ERROR_CANNOT_PATCH = 12      /* a cheat that cannot become a byte of the ROM */
+    ZARVO_ERROR_CANNOT_PATCH = 12,     /* a cheat that cannot become a byte of the ROM */
+    ZARVO_ERROR_UNKNOWN_FORMAT = 13,   /* a label file whose format neither its content nor its name tells */
+    ZARVO_ERROR_LABEL_LINES = 14       /* lines of label files that cannot be carried over: the object is
+                                          made all the same, and lists each of them as a problem */
 } zarvo_status;
 
 #define ZARVO_MESSAGE_SIZE 256
@@ -79,8 +86,8 @@ typedef struct zarvo_error {
 } zarvo_error;
 
 /* "ok", "argument", "buffer-too-small", "no-memory", "cannot-open", "not-a-file", "read",
-   "unknown-map", "internal", "not-a-code", "bad-patch", "wrong-source", "cannot-patch"; NULL for
-   any other value. */
+   "unknown-map", "internal", "not-a-code", "bad-patch", "wrong-source", "cannot-patch",
+   "unknown-format", "label-lines"; NULL for any other value. */
 ZARVO_API const char *zarvo_status_name(int status);
 
 /* ---- Version ------------------------------------------------------------------------------- */
@@ -425,6 +432,200 @@ ZARVO_API zarvo_status zarvo_patch_conflicts(const zarvo_options *options, const
                                              size_t patch_count, zarvo_conflict *conflicts, size_t conflict_capacity,
                                              size_t *conflict_count, zarvo_conflict_writer *writers,
                                              size_t writer_capacity, size_t *writer_count, zarvo_error *error);
+
+/* ---- Label files --------------------------------------------------------------------------- */
+
+/* The label files of assemblers and debuggers, held in memory, in four formats:
+     ZARVO_LABELS_WLA     WLA-DX style symbol files: "BB:AAAA name" lines in a [labels] section
+     ZARVO_LABELS_NOCASH  no$sns style symbol files: "00BBAAAA name" lines
+     ZARVO_LABELS_MLB     debugger label files: "TYPE:ADDR[-END]:LABEL[:COMMENT]" lines, offsets by
+                          memory type: SnesPrgRom (PRG) an offset in the ROM image without its
+                          copier header, SnesWorkRam (WORK) in work RAM, SnesSaveRam (SAVE) in
+                          SRAM, SnesRegister (REG) a register's address, Sa1InternalRam (IRAM) in
+                          the SA-1's I-RAM; lines of other types are kept for .mlb output only
+     ZARVO_LABELS_ASAR    asar-style includes: "name = $BBAAAA" lines
+   The three assembler formats hold SNES CPU addresses; a map converts between those and the
+   offsets of .mlb files, the copier header never counting. A local label (a name starting with
+   ".") becomes the global label before it, "_" and the rest of its name. A line that cannot be
+   carried over is never dropped unsaid: it is a problem of the object the call makes, and the
+   call returns ZARVO_ERROR_LABEL_LINES. */
+typedef enum zarvo_label_format {
+    ZARVO_LABELS_DETECT = -1,  /* reading only: told from the content, the file name's extension as a hint */
+    ZARVO_LABELS_WLA = 0,
+    ZARVO_LABELS_NOCASH = 1,
+    ZARVO_LABELS_MLB = 2,
+    ZARVO_LABELS_ASAR = 3
+} zarvo_label_format;
+#define ZARVO_LABEL_FORMAT_COUNT 4
+
+/* "wla", "nocash", "mlb", "asar": the names of the command line's --labels-out; NULL otherwise. */
+ZARVO_API const char *zarvo_label_format_name(int format);
+/* The format of one of those names, exactly as written. ZARVO_ERROR_ARGUMENT for any other text. */
+ZARVO_API zarvo_status zarvo_label_format_from_name(const char *name, size_t length, int32_t *format,
+                                                    zarvo_error *error);
+
+/* The format a label file's text shows (length bytes; text may be NULL when length is 0), the
+   extension of its name (".mlb", ".sym", ".asm", ...; name may be NULL when name_length is 0)
+   deciding only what the content leaves open. ZARVO_ERROR_UNKNOWN_FORMAT when neither tells. */
+ZARVO_API zarvo_status zarvo_label_format_detect(const char *text, size_t length, const char *name,
+                                                 size_t name_length, int32_t *format, zarvo_error *error);
+
+/* Where a label's address lies: the SNES CPU's address space, or an area behind it. Labels read
+   from files are CPU addresses, one of the five .mlb memory types, or OTHER; ranges convert to
+   and from every area. */
+typedef enum zarvo_label_space {
+    ZARVO_SPACE_CPU = 0,           /* a 24-bit SNES CPU address */
+    ZARVO_SPACE_ROM = 1,           /* SnesPrgRom: an offset in the ROM image without copier header */
+    ZARVO_SPACE_WORK_RAM = 2,      /* SnesWorkRam: 0 to $1FFFF */
+    ZARVO_SPACE_SRAM = 3,          /* SnesSaveRam */
+    ZARVO_SPACE_REGISTER = 4,      /* SnesRegister: a register's 16-bit bus address */
+    ZARVO_SPACE_I_RAM = 5,         /* Sa1InternalRam */
+    ZARVO_SPACE_BW_RAM = 6,        /* the SA-1's BW-RAM: no .mlb type */
+    ZARVO_SPACE_GAME_PAK_RAM = 7,  /* the Super FX's Game Pak RAM: no .mlb type */
+    ZARVO_SPACE_VRAM = 8,          /* a video-RAM word (ZARVO_MAP_ZSNES_VRAM): no .mlb type */
+    ZARVO_SPACE_OTHER = 9          /* an .mlb line of a memory type beyond the SNES CPU's, kept whole */
+} zarvo_label_space;
+#define ZARVO_SPACE_COUNT 10
+
+/* "cpu", "rom", "work-ram", "sram", "register", "i-ram", "bw-ram", "game-pak-ram", "vram",
+   "other"; NULL otherwise. */
+ZARVO_API const char *zarvo_label_space_name(int space);
+
+/* One label file in memory. */
+typedef struct zarvo_label_file {
+    const char *name;    /* the file's name (any bytes; NULL when name_length is 0): problems name it */
+    size_t name_length;
+    const char *text;    /* the file's bytes; NULL when length is 0 */
+    size_t length;
+    int32_t format;      /* a zarvo_label_format, or ZARVO_LABELS_DETECT */
+} zarvo_label_file;
+
+/* One label as read. Its texts live as long as the labels object and have a NUL after them. */
+typedef struct zarvo_label {
+    uint32_t file;          /* which of the files read, from 0 */
+    uint32_t line;          /* from 1 */
+    int32_t space;          /* a zarvo_label_space: CPU, ROM to I_RAM, or OTHER */
+    uint32_t address;       /* a CPU address, or the offset in the space */
+    uint32_t end;           /* the last byte: address itself but for an .mlb range */
+    size_t name_length;
+    const char *name;       /* after the local-label rule; empty for an .mlb comment alone */
+    size_t comment_length;
+    const char *comment;    /* .mlb only, with real line breaks; empty otherwise */
+    size_t kept_length;
+    const char *kept;       /* ZARVO_SPACE_OTHER: the whole line, written again to .mlb output only */
+} zarvo_label;
+
+/* A line that cannot be carried over, and why. */
+typedef struct zarvo_label_problem {
+    uint32_t file;          /* which of the files read */
+    uint32_t line;          /* from 1; 0 for the whole file */
+    uint32_t first_file;    /* a conflict with an earlier line: that line's file and line */
+    uint32_t first_line;    /* 0 when there is none */
+    size_t reason_length;
+    const char *reason;     /* "$7E:0000 already has the label 'Counter'" ... */
+} zarvo_label_problem;
+
+/* Every problem of an object, in the order of their files and lines, and the same as text: a
+   line "FILE:LINE: reason" each, with " (first at FILE:LINE)" after a conflict, FILE being the
+   file's name as given (or "file N" without one). All of it lives as long as the object. */
+typedef struct zarvo_label_problems {
+    const zarvo_label_problem *problem;
+    size_t count;
+    const char *report;
+    size_t report_length;
+} zarvo_label_problems;
+
+/* Labels read from one or more files, in the order of the files and their lines. */
+typedef struct zarvo_labels zarvo_labels;
+
+/* Reads count files (files may be NULL when count is 0). A line that is not a label of its
+   file's format is a problem (its label is left out); a file of ZARVO_LABELS_DETECT whose format
+   cannot be told is ZARVO_ERROR_UNKNOWN_FORMAT, and no object is made, unless it holds nothing
+   but blanks. On ZARVO_OK and on ZARVO_ERROR_LABEL_LINES, *labels receives the object, which
+   zarvo_labels_free frees; otherwise *labels is set to NULL. */
+ZARVO_API zarvo_status zarvo_labels_read(const zarvo_label_file *files, size_t count, zarvo_labels **labels,
+                                         zarvo_error *error);
+ZARVO_API void zarvo_labels_free(zarvo_labels *labels);
+/* The labels read, *count of them; the array lives as long as the object. */
+ZARVO_API const zarvo_label *zarvo_labels_list(const zarvo_labels *labels, size_t *count);
+ZARVO_API const zarvo_label_problems *zarvo_labels_problems(const zarvo_labels *labels);
+
+/* Flags of writing and of ranges. */
+#define ZARVO_LABELS_MLB_SHORT 1u   /* .mlb: the short type names PRG, WORK, SAVE, REG, IRAM */
+#define ZARVO_LABELS_ROM_MIRROR 2u  /* a ROM offset to its mirror in banks $80-$FF (or $00-$7D) where
+                                       the map has both, not to the address the window gives */
+
+/* Labels written as one file of a format. */
+typedef struct zarvo_label_output zarvo_label_output;
+
+/* Writes the labels in format (not ZARVO_LABELS_DETECT), converted through the map of options
+   (options->copier_header must be 0: the copier header never counts in .mlb offsets) where the
+   formats' addresses differ: a CPU address to the area it reaches, an offset to the address the
+   window's PC to SNES conversion gives. An .mlb range stays one in .mlb output, and its first
+   byte's address names it in the assembler formats, which hold no ranges (zarvo_label_range gives
+   the stretches of a range on the other side). Each label that cannot be
+   written is left out as a problem: an address with nothing behind it, an area .mlb files have no
+   type for, a name the format cannot hold, a second label at an .mlb address or a second
+   address of an asar name. The same label read twice is written once. flags are
+   ZARVO_LABELS_MLB_SHORT and ZARVO_LABELS_ROM_MIRROR. On ZARVO_OK and ZARVO_ERROR_LABEL_LINES,
+   *output receives the object, which zarvo_label_output_free frees; otherwise NULL. */
+ZARVO_API zarvo_status zarvo_labels_write(const zarvo_labels *labels, const zarvo_options *options, int format,
+                                          unsigned flags, zarvo_label_output **output, zarvo_error *error);
+ZARVO_API void zarvo_label_output_free(zarvo_label_output *output);
+/* The file written, *length bytes with a NUL after them; it lives as long as the object. */
+ZARVO_API const char *zarvo_label_output_text(const zarvo_label_output *output, size_t *length);
+/* The problems of writing; those of reading stay with the labels. */
+ZARVO_API const zarvo_label_problems *zarvo_label_output_problems(const zarvo_label_output *output);
+
+/* A stretch of a range that lies in one stretch on the other side: length bytes from address
+   in space, starting into bytes into the range. */
+typedef struct zarvo_label_piece {
+    int32_t space;       /* a zarvo_label_space */
+    uint32_t address;
+    uint32_t length;
+    uint32_t into;
+} zarvo_label_piece;
+
+/* Converts the range from address to end (both included) in space through the map of options
+   (the copier header never counts): a CPU range to the areas behind it, a range of an area to
+   the CPU addresses that show it, split wherever the two sides stop running side by side (a
+   LoROM range at the end of a bank). Parts without a counterpart are left out. flags may be
+   ZARVO_LABELS_ROM_MIRROR. count receives the number of pieces; the first min(capacity, count)
+   go to pieces (which may be NULL when capacity is 0), and a capacity below the count is
+   ZARVO_ERROR_BUFFER_TOO_SMALL. */
+ZARVO_API zarvo_status zarvo_label_range(const zarvo_options *options, int space, uint32_t address, uint32_t end,
+                                         unsigned flags, zarvo_label_piece *pieces, size_t capacity, size_t *count,
+                                         zarvo_error *error);
+
+/* Labels by the place they name, for naming converted addresses. */
+typedef struct zarvo_label_index zarvo_label_index;
+
+/* Takes every label that has a place in the map of options (with its copier header and SA-1
+   registers, which zarvo_label_name converts with); each other label, and each label at a place
+   that an earlier label of another name has, is a problem. Labels of ZARVO_SPACE_OTHER and
+   comments without a label name nothing and are passed over. On ZARVO_OK and
+   ZARVO_ERROR_LABEL_LINES, *index receives the object, which zarvo_label_index_free frees;
+   otherwise NULL. */
+ZARVO_API zarvo_status zarvo_label_index_create(const zarvo_labels *labels, const zarvo_options *options,
+                                                zarvo_label_index **index, zarvo_error *error);
+ZARVO_API void zarvo_label_index_free(zarvo_label_index *index);
+ZARVO_API const zarvo_label_problems *zarvo_label_index_problems(const zarvo_label_index *index);
+
+/* What names a value. */
+typedef struct zarvo_label_match {
+    uint8_t found;        /* nonzero when a label applies; the text is empty otherwise */
+    uint32_t distance;    /* how far the value's place is above the label's */
+    size_t name_length;   /* the label's name, the start of the text */
+    size_t length;        /* the text: "Name", or "Name+$12" when distance is not 0 */
+} zarvo_label_match;
+
+/* Names value (0 to $FFFFFF) typed on side (a zarvo_side) as the command line's --label does:
+   converted in the index's map, the label at the place it reaches or else the nearest one below
+   it in the same area, with its distance. When capacity is above match->length, the text and a
+   NUL go to buffer (which may be NULL when capacity is 0), otherwise ZARVO_ERROR_BUFFER_TOO_SMALL
+   and buffer is left as it was; match is filled either way. */
+ZARVO_API zarvo_status zarvo_label_name(const zarvo_label_index *index, int side, uint32_t value, char *buffer,
+                                        size_t capacity, zarvo_label_match *match, zarvo_error *error);
 
 #ifdef __cplusplus
 }
