@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -160,6 +161,105 @@ TEST(libzarvoAgainstCli, aBroadSampleInEveryMapGivesTheCommandLinesLines) {
                     }
                 }
     std::remove(inputPath);
+}
+
+// What a command prints on standard output and on standard error.
+struct Printed {
+    std::string out, err;
+};
+Printed run(const std::vector<std::string>& arguments, const std::string& errPath) {
+    std::string command = shellQuoted(ZARVO_CLI_PATH);
+    for (const std::string& a : arguments) command += " " + shellQuoted(a);
+    command += " 2> " + shellQuoted(errPath);
+    Printed printed;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return printed;
+    char buffer[1 << 16];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) printed.out.append(buffer, n);
+    pclose(pipe);
+    std::ifstream err(errPath, std::ios::binary);
+    printed.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    return printed;
+}
+
+// A label file with something of every area, mirrors, a local label, a range, and lines that do
+// not carry over in one map or another.
+constexpr const char* kMixedLabels =
+    "SnesPrgRom:7FF0-800F:Table:a comment\nSnesPrgRom:0000:Reset\nSnesWorkRam:0010:counter\n"
+    "SnesSaveRam:0004:save\nSnesRegister:2100:INIDISP\nSa1InternalRam:0010:iram\nSnesPrgRom:200000:.far\n"
+    "SnesPrgRom:3FFFF0:LastBank\nSnesWorkRam:1FFFF:top\nSpcRam:0010:spc\n";
+
+TEST(libzarvoAgainstCli, labelFilesConvertAndNameAsTheCommandLineDoesInEveryMap) {
+    char dir[] = "/tmp/zarvo-api-labels-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/game.mlb", errPath = std::string(dir) + "/err";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << kMixedLabels;
+    }
+    const std::string text = kMixedLabels;
+    const zarvo_label_file files[] = {{path.data(), path.size(), text.data(), text.size(), ZARVO_LABELS_DETECT}};
+    zarvo_labels* labels = nullptr;
+    ASSERT_EQ(zarvo_labels_read(files, 1, &labels, nullptr), ZARVO_OK);
+    for (const Board& board : kBoards) {
+        zarvo_options o;
+        zarvo_options_init(&o);
+        o.map = board.map;
+        std::copy(board.banks, board.banks + 4, o.sa1_banks);
+        o.sa1_bmaps = board.bmaps;
+        for (int format = 0; format < ZARVO_LABEL_FORMAT_COUNT; ++format) {
+            std::vector<std::string> arguments = board.cliOptions;
+            arguments.insert(arguments.end(), {"--labels-in", path, "--labels-out", zarvo_label_format_name(format)});
+            const Printed cli = run(arguments, errPath);
+            zarvo_label_output* output = nullptr;
+            const zarvo_status status = zarvo_labels_write(labels, &o, format, 0, &output, nullptr);
+            ASSERT_NE(output, nullptr);
+            std::size_t length = 0;
+            const char* written = zarvo_label_output_text(output, &length);
+            EXPECT_EQ(std::string(written, length), cli.out) << board.cliOptions[1] << " " << format;
+            const zarvo_label_problems* problems = zarvo_label_output_problems(output);
+            EXPECT_EQ(std::string(problems->report, problems->report_length), cli.err)
+                << board.cliOptions[1] << " " << format;
+            EXPECT_EQ(status == ZARVO_ERROR_LABEL_LINES, !cli.err.empty());
+            zarvo_label_output_free(output);
+        }
+
+        // Naming, with the copier header counting in the offsets named.
+        o.copier_header = 1;
+        zarvo_label_index* index = nullptr;
+        zarvo_label_index_create(labels, &o, &index, nullptr);
+        ASSERT_NE(index, nullptr);
+        for (zarvo_side side : {ZARVO_SIDE_SNES, ZARVO_SIDE_PC}) {
+            const std::vector<std::uint32_t> values = {0x008000, 0x00FFF5, 0x018004, 0x200200, 0x3FFFF8, 0x7E0012,
+                                                       0x001234, 0x702000, 0x802100, 0x213F,   0x003010, 0xC00000,
+                                                       0x000200, 0x000210, 0x020C20, 0x400100};
+            std::vector<std::string> arguments = board.cliOptions;
+            arguments.insert(arguments.end(), {"--header", "--label", path});
+            if (side == ZARVO_SIDE_PC) arguments.push_back("--pc");
+            std::string expected;
+            for (std::uint32_t v : values) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "%06X", v);
+                arguments.push_back(hex);
+                char name[64];
+                zarvo_label_match m;
+                EXPECT_EQ(zarvo_label_name(index, side, v, name, sizeof name, &m, nullptr), ZARVO_OK);
+                expected += std::string(name) + "\n";
+            }
+            const Printed cli = run(arguments, errPath);
+            std::string cliNames;
+            std::istringstream lines(cli.out);
+            for (std::string line; std::getline(lines, line);) cliNames += line.substr(line.rfind('\t') + 1) + "\n";
+            EXPECT_EQ(cliNames, expected) << board.cliOptions[1] << (side == ZARVO_SIDE_PC ? " --pc" : "");
+            const zarvo_label_problems* problems = zarvo_label_index_problems(index);
+            EXPECT_EQ(std::string(problems->report, problems->report_length), cli.err) << board.cliOptions[1];
+        }
+        zarvo_label_index_free(index);
+    }
+    zarvo_labels_free(labels);
+    std::remove(path.c_str());
+    std::remove(errPath.c_str());
+    rmdir(dir);
 }
 
 TEST(libzarvoOnPosix, whatIsNotAFileAndReadsThatFail) {

@@ -1,6 +1,7 @@
 /* A C program on the library as installed: built as C99 with every warning an error, linked with
    the shared or the static library, it converts, lists aliases and reports, reads a cheat code
-   and the patch made of it, and exits with 0 when each gives what the command line gives. */
+   and the patch made of it, converts a label file, and exits with 0 when each gives what the
+   command line gives. */
 #include <stdio.h>
 #include <string.h>
 
@@ -60,6 +61,21 @@ int main(void) {
     expect(zarvo_patch_read(&options, patch, length, NULL, 0, &info, &range, 1, &count, &error) == ZARVO_OK &&
                count == 1 && range.snes_first == 0x008F2C && range.area == ZARVO_AREA_ROM,
            "the patch's SNES range");
+    {
+        static const char sym[] = "[labels]\n00:8000 Reset\n";
+        const zarvo_label_file file = {"game.sym", 8, sym, sizeof sym - 1, ZARVO_LABELS_DETECT};
+        zarvo_labels *labels = NULL;
+        zarvo_label_output *output = NULL;
+        size_t written = 0;
+        zarvo_options_init(&options);
+        expect(zarvo_labels_read(&file, 1, &labels, &error) == ZARVO_OK, "read a label file");
+        expect(zarvo_labels_write(labels, &options, ZARVO_LABELS_MLB, ZARVO_LABELS_MLB_SHORT, &output, &error) ==
+                       ZARVO_OK &&
+                   strcmp(zarvo_label_output_text(output, &written), "PRG:0000:Reset\n") == 0 && written == 15,
+               "write it as .mlb");
+        zarvo_label_output_free(output);
+        zarvo_labels_free(labels);
+    }
     if (failures == 0) printf("c_program: all as the command line gives it\n");
     return failures == 0 ? 0 : 1;
 }
