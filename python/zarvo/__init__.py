@@ -1,5 +1,5 @@
-"""SNES address and ROM file offset conversion, aliases, ROM detection, cheat codes and patches of
-Zarvo Address.
+"""SNES address and ROM file offset conversion, aliases, ROM detection, cheat codes, patches and
+label files of Zarvo Address.
 
 The rules are the library's (libzarvo), the same as the window's and the command line's:
 
@@ -21,14 +21,25 @@ Cheat(code='DD64-A7D7', format=<CheatFormat.GAME_GENIE: 0>, address=36652, value
 >>> [(r.label, hex(r.snes_first), hex(r.file_first)) for r in zarvo.read_patch(patch, header=True).ranges]
 [('SNES LoROM', '0x8f2c', '0x112c')]
 
+Label files of assemblers and debuggers are read, written in another format and used to name
+addresses:
+
+>>> labels = zarvo.read_labels("[labels]\\n00:8000 Reset\\n00:8010 .loop\\n")
+>>> print(labels.write("mlb", map="hirom"), end="")
+SnesPrgRom:8000:Reset
+SnesPrgRom:8010:Reset_loop
+>>> labels.index(map="lorom").name(0x808004)
+'Reset+$4'
+
 A text converts as if typed into a fresh window: its first 18 characters count, every character
 that is not a hexadecimal digit is dropped, and at most six digits are taken. A number converts
 as it is (0 to 0xFFFFFF). Failures are exceptions: ArgumentError (a ValueError) for what the
 library refuses, FileError (an OSError) for a file that cannot be read, UnknownMapError for an
 image without a valid internal header, CodeError for a text that is no cheat code, PatchError for
 a patch that cannot be used (WrongSourceError when the source is not the one it is for), and
-CheatPatchError for a cheat that cannot become a byte of the ROM; these three are ValueErrors,
-as ArgumentError is.
+CheatPatchError for a cheat that cannot become a byte of the ROM, LabelFormatError for a label
+file of no format known, and LabelError for lines of label files that cannot be carried over;
+these five are ValueErrors, as ArgumentError is.
 
 The library is found where ZARVO_LIBRARY names it, else beside this module, else where the
 system's loader looks.
@@ -43,12 +54,15 @@ import struct
 import sys
 import threading
 import typing
+import weakref
 
 __all__ = [
     "Area", "ArgumentError", "Cheat", "CheatFormat", "CheatPatchError", "CodeError", "Conflict", "Conversion",
-    "Detection", "Error", "FileError", "Map", "Patch", "PatchError", "PatchFormat", "PatchRange", "UnknownMapError",
+    "Detection", "Error", "FileError", "Label", "LabelError", "LabelFormatError", "LabelIndex", "LabelMatch",
+    "LabelPiece", "LabelProblem", "Labels", "Map", "Patch", "PatchError", "PatchFormat", "PatchRange", "UnknownMapError",
     "WrongSourceError", "Writer", "aliases", "cheat_patch", "decode_cheat", "detect", "encode_cheat",
-    "library_version", "patch_conflicts", "read_patch", "to_pc", "to_snes",
+    "library_version", "patch_conflicts", "read_patch", "to_pc", "to_snes", "convert_labels", "label_range",
+    "read_labels",
 ]
 
 
@@ -159,6 +173,20 @@ class UnknownMapError(Error):
         self.detection = detection
 
 
+class LabelFormatError(Error, ValueError):
+    """A label file whose format neither its content nor its name tells."""
+
+
+class LabelError(Error, ValueError):
+    """Lines of label files that cannot be carried over. problems lists each of them; result is what
+    was made all the same: the Labels read, the text written, or the LabelIndex."""
+
+    def __init__(self, message, status, problems, result):
+        super().__init__(message, status)
+        self.problems = problems
+        self.result = result
+
+
 # ---- The library's structures, as zarvo.h declares them ----------------------------------------
 
 class _Error(ctypes.Structure):
@@ -230,9 +258,42 @@ class _ConflictWriter(ctypes.Structure):
     _fields_ = [("patch", ctypes.c_size_t), ("file_first", ctypes.c_uint64), ("file_last", ctypes.c_uint64)]
 
 
+class _LabelFile(ctypes.Structure):
+    _fields_ = [("name", ctypes.c_char_p), ("name_length", ctypes.c_size_t), ("text", ctypes.c_char_p),
+                ("length", ctypes.c_size_t), ("format", ctypes.c_int32)]
+
+
+class _Label(ctypes.Structure):
+    _fields_ = [("file", ctypes.c_uint32), ("line", ctypes.c_uint32), ("space", ctypes.c_int32),
+                ("address", ctypes.c_uint32), ("end", ctypes.c_uint32), ("name_length", ctypes.c_size_t),
+                ("name", ctypes.c_void_p), ("comment_length", ctypes.c_size_t), ("comment", ctypes.c_void_p),
+                ("kept_length", ctypes.c_size_t), ("kept", ctypes.c_void_p)]
+
+
+class _Problem(ctypes.Structure):
+    _fields_ = [("file", ctypes.c_uint32), ("line", ctypes.c_uint32), ("first_file", ctypes.c_uint32),
+                ("first_line", ctypes.c_uint32), ("reason_length", ctypes.c_size_t), ("reason", ctypes.c_void_p)]
+
+
+class _Problems(ctypes.Structure):
+    _fields_ = [("problem", ctypes.POINTER(_Problem)), ("count", ctypes.c_size_t), ("report", ctypes.c_void_p),
+                ("report_length", ctypes.c_size_t)]
+
+
+class _Piece(ctypes.Structure):
+    _fields_ = [("space", ctypes.c_int32), ("address", ctypes.c_uint32), ("length", ctypes.c_uint32),
+                ("into", ctypes.c_uint32)]
+
+
+class _Match(ctypes.Structure):
+    _fields_ = [("found", ctypes.c_uint8), ("distance", ctypes.c_uint32), ("name_length", ctypes.c_size_t),
+                ("length", ctypes.c_size_t)]
+
+
 _SNES, _PC = 0, 1
 _OK, _ARGUMENT, _BUFFER_TOO_SMALL, _UNKNOWN_MAP = 0, 1, 2, 7
 _NOT_A_CODE, _BAD_PATCH, _WRONG_SOURCE, _CANNOT_PATCH = 9, 10, 11, 12
+_UNKNOWN_FORMAT, _LABEL_LINES = 13, 14
 _FILE_STATUSES = (4, 5, 6)  # cannot open, not a file, read
 _MAX_ALIASES = 160
 
@@ -290,6 +351,27 @@ def _declare(lib):
                               size, P(size), P(_Error)], status),
         "zarvo_patch_conflicts": ([P(_Options), P(_PatchInput), size, P(_Conflict), size, P(size), P(_ConflictWriter),
                                    size, P(size), P(_Error)], status),
+        "zarvo_label_format_name": ([ctypes.c_int], ctypes.c_char_p),
+        "zarvo_label_format_from_name": ([ctypes.c_char_p, size, P(ctypes.c_int32), P(_Error)], status),
+        "zarvo_label_format_detect": ([ctypes.c_char_p, size, ctypes.c_char_p, size, P(ctypes.c_int32), P(_Error)],
+                                      status),
+        "zarvo_label_space_name": ([ctypes.c_int], ctypes.c_char_p),
+        "zarvo_labels_read": ([P(_LabelFile), size, P(ctypes.c_void_p), P(_Error)], status),
+        "zarvo_labels_free": ([ctypes.c_void_p], None),
+        "zarvo_labels_list": ([ctypes.c_void_p, P(size)], P(_Label)),
+        "zarvo_labels_problems": ([ctypes.c_void_p], P(_Problems)),
+        "zarvo_labels_write": ([ctypes.c_void_p, P(_Options), ctypes.c_int, ctypes.c_uint, P(ctypes.c_void_p),
+                                P(_Error)], status),
+        "zarvo_label_output_free": ([ctypes.c_void_p], None),
+        "zarvo_label_output_text": ([ctypes.c_void_p, P(size)], ctypes.c_void_p),
+        "zarvo_label_output_problems": ([ctypes.c_void_p], P(_Problems)),
+        "zarvo_label_range": ([P(_Options), ctypes.c_int, ctypes.c_uint32, ctypes.c_uint32, ctypes.c_uint, P(_Piece),
+                               size, P(size), P(_Error)], status),
+        "zarvo_label_index_create": ([ctypes.c_void_p, P(_Options), P(ctypes.c_void_p), P(_Error)], status),
+        "zarvo_label_index_free": ([ctypes.c_void_p], None),
+        "zarvo_label_index_problems": ([ctypes.c_void_p], P(_Problems)),
+        "zarvo_label_name": ([ctypes.c_void_p, ctypes.c_int, ctypes.c_uint32, ctypes.c_char_p, size, P(_Match),
+                              P(_Error)], status),
     }
     for name, (arguments, result) in signatures.items():
         function = getattr(lib, name)
@@ -317,6 +399,8 @@ def _failure(error, filename=None, detection=None, offset=None, text=None):
         return FileError(message, status, error.system_error, filename)
     if error.status == _UNKNOWN_MAP:
         return UnknownMapError(message, status, detection)
+    if error.status == _UNKNOWN_FORMAT:
+        return LabelFormatError(message, status)
     if error.status == _ARGUMENT:
         return ArgumentError(message, status)
     if error.status == _NOT_A_CODE:
@@ -809,3 +893,301 @@ def patch_conflicts(patches, map="lorom", header=False, source=None, sa1_banks=(
     return [Conflict(_range(c.range), [Writer(w.patch, w.file_first, w.file_last)
                                        for w in writers[c.first_writer:c.first_writer + c.writer_count]])
             for c in conflicts[:conflict_count.value]]
+
+
+# ---- Label files ---------------------------------------------------------------------------
+
+_FORMATS = ("wla", "nocash", "mlb", "asar")
+_SPACES = ("cpu", "rom", "work-ram", "sram", "register", "i-ram", "bw-ram", "game-pak-ram", "vram", "other")
+_MLB_SHORT, _ROM_MIRROR = 1, 2
+
+
+class Label(typing.NamedTuple):
+    """One label as read from a file."""
+    name: str       # after the local-label rule; "" for an .mlb comment alone
+    space: str      # "cpu" for a CPU address; "rom", "work-ram", "sram", "register", "i-ram" for an
+                    # offset of an .mlb type; "other" for an .mlb line of another memory type
+    address: int
+    end: int        # the last byte: address itself but for an .mlb range
+    comment: str    # .mlb only
+    file: str       # the file's name as given, "(file N)" for the Nth without one
+    line: int       # from 1
+    kept: str       # "other": the whole line, written again to .mlb output only
+
+
+class LabelProblem(typing.NamedTuple):
+    """A line that cannot be carried over; str() gives it as FILE:LINE: reason."""
+    file: str
+    line: int        # 0 for the whole file
+    reason: str
+    first_file: str  # a conflict: the file and line that came first; None and 0 otherwise
+    first_line: int
+
+    def __str__(self):
+        text = f"{self.file}:{self.line}: {self.reason}"
+        return text + (f" (first at {self.first_file}:{self.first_line})" if self.first_line else "")
+
+
+class LabelMatch(typing.NamedTuple):
+    """What names a value: the label and how far the value's place is above it."""
+    name: str
+    distance: int
+
+    def __str__(self):
+        return self.name + (f"+${self.distance:X}" if self.distance else "")
+
+
+class LabelPiece(typing.NamedTuple):
+    """A stretch of a range that lies in one stretch on the other side."""
+    space: str
+    address: int
+    length: int
+    into: int        # where it starts in the range
+
+
+def _decoded(pointer, length):
+    return ctypes.string_at(pointer, length).decode("utf-8", "surrogateescape") if length else ""
+
+
+def _encoded(text):
+    return text.encode("utf-8", "surrogateescape") if isinstance(text, str) else bytes(text)
+
+
+def _shown_name(names, file):
+    return names[file] or f"(file {file + 1})"
+
+
+def _problems_of(pointer, names):
+    problems = pointer.contents
+    found = []
+    for i in range(problems.count):
+        p = problems.problem[i]
+        found.append(LabelProblem(_shown_name(names, p.file), p.line, _decoded(p.reason, p.reason_length),
+                                  _shown_name(names, p.first_file) if p.first_line else None, p.first_line))
+    return found
+
+
+def _format_number(format):
+    if format is None:
+        return -1
+    if format in _FORMATS:
+        return _FORMATS.index(format)
+    raise ArgumentError(f"unknown label format {format!r} (use wla, nocash, mlb or asar)", "argument")
+
+
+def _label_options(map, header, sa1_banks, bmaps):
+    return _options(map, header, False, sa1_banks, bmaps, False)
+
+
+def _source(source):
+    """A file given to read_labels: its name and its bytes."""
+    if isinstance(source, tuple) and len(source) == 2:
+        name, text = source
+        return os.fsdecode(name) if name is not None else "", _encoded(text)
+    if isinstance(source, (str, bytes, bytearray, memoryview)):
+        return "", _encoded(source)
+    if isinstance(source, os.PathLike):
+        with open(source, "rb") as file:
+            return os.fsdecode(source), file.read()
+    raise TypeError(f"a label file is a text, bytes, a path or a (name, text) pair, not {type(source).__name__}")
+
+
+class Labels(typing.Sequence[Label]):
+    """Labels read from one or more files, in the order of the files and their lines, with the
+    problems of the lines that are not labels. Made by read_labels."""
+
+    def __init__(self, handle, names):
+        self._handle = handle
+        self._names = names
+        self._finalizer = weakref.finalize(self, _lib.zarvo_labels_free, handle)
+        count = ctypes.c_size_t()
+        self._list = _lib.zarvo_labels_list(handle, ctypes.byref(count))
+        self._count = count.value
+        self.problems = _problems_of(_lib.zarvo_labels_problems(handle), names)
+
+    def __len__(self):
+        return self._count
+
+    def __getitem__(self, i):
+        if isinstance(i, slice):
+            return [self[k] for k in range(*i.indices(self._count))]
+        if i < 0:
+            i += self._count
+        if not 0 <= i < self._count:
+            raise IndexError("label index out of range")
+        label = self._list[i]
+        return Label(_decoded(label.name, label.name_length), _SPACES[label.space], label.address, label.end,
+                     _decoded(label.comment, label.comment_length), _shown_name(self._names, label.file), label.line,
+                     _decoded(label.kept, label.kept_length))
+
+    def __repr__(self):
+        return f"<zarvo.Labels of {self._count} labels, {len(self.problems)} problems>"
+
+    def write(self, to, map="lorom", sa1_banks=(0, 1, 2, 3), bmaps=0, mlb_short=False, mirror=False, strict=True):
+        """The labels as one file of format to ("wla", "nocash", "mlb", "asar"), converted through
+        the map: a CPU address to the offset of its memory type, an offset to the address the
+        window gives (with mirror, to its mirror in banks $80-$FF or $00-$7D where the map has
+        both). A label the format cannot hold is left out as a problem: strict raises LabelError
+        with the text as its result; otherwise the problems are in the text's .problems."""
+        return _write(self, to, map, sa1_banks, bmaps, mlb_short, mirror, strict)
+
+    def index(self, map="lorom", header=False, sa1_banks=(0, 1, 2, 3), bmaps=0, strict=True):
+        """A LabelIndex that names values converted in map (header: PC offsets count a copier
+        header). A label with no place in the map, or at a place an earlier label of another name
+        has, is a problem: strict raises LabelError with the index as its result."""
+        options = _label_options(map, header, sa1_banks, bmaps)
+        handle = ctypes.c_void_p()
+        error = _Error()
+        status = _lib.zarvo_label_index_create(self._handle, options[1], ctypes.byref(handle), ctypes.byref(error))
+        if status not in (_OK, _LABEL_LINES):
+            raise _failure(error)
+        index = LabelIndex(handle.value, self._names)
+        if status == _LABEL_LINES and strict:
+            raise LabelError(_message(error), "label-lines", index.problems, index)
+        return index
+
+
+class LabelText(str):
+    """The text of a label file written, with the problems of the labels left out."""
+    problems: list
+
+
+def _message(error):
+    return error.message[:error.message_length].decode("utf-8", "replace")
+
+
+def _write(labels, to, map, sa1_banks, bmaps, mlb_short, mirror, strict):
+    options = _label_options(map, False, sa1_banks, bmaps)
+    format = _format_number(to)
+    if format < 0:
+        raise ArgumentError("a label file is written in wla, nocash, mlb or asar", "argument")
+    flags = (_MLB_SHORT if mlb_short else 0) | (_ROM_MIRROR if mirror else 0)
+    handle = ctypes.c_void_p()
+    error = _Error()
+    status = _lib.zarvo_labels_write(labels._handle, options[1], format, flags, ctypes.byref(handle),
+                                     ctypes.byref(error))
+    if status not in (_OK, _LABEL_LINES):
+        raise _failure(error)
+    try:
+        length = ctypes.c_size_t()
+        text = LabelText(_decoded(_lib.zarvo_label_output_text(handle, ctypes.byref(length)), length.value))
+        text.problems = _problems_of(_lib.zarvo_label_output_problems(handle), labels._names)
+    finally:
+        _lib.zarvo_label_output_free(handle)
+    if status == _LABEL_LINES and strict:
+        raise LabelError(_message(error), "label-lines", text.problems, text)
+    return text
+
+
+def read_labels(*files, format=None, strict=True):
+    """Reads label files, each a text (str or bytes), a path (os.PathLike, read here) or a
+    (name, text) pair, in their format: format for all of them, or each one's own as its content
+    shows it, its name's extension as a hint. A line that is not a label is a problem: strict
+    raises LabelError with the Labels as its result; otherwise the problems are in .problems. A
+    file of no format known raises LabelFormatError."""
+    sources = [_source(f) for f in files]
+    names = [name for name, _ in sources]
+    encoded_names = [os.fsencode(name) if name else b"" for name in names]
+    number = _format_number(format)
+    records = (_LabelFile * max(len(sources), 1))()
+    for i, (name, text) in enumerate(sources):
+        records[i] = _LabelFile(encoded_names[i] or None, len(encoded_names[i]), text or None, len(text), number)
+    handle = ctypes.c_void_p()
+    error = _Error()
+    status = _lib.zarvo_labels_read(records, len(sources), ctypes.byref(handle), ctypes.byref(error))
+    if status not in (_OK, _LABEL_LINES):
+        raise _failure(error)
+    labels = Labels(handle.value, names)
+    if status == _LABEL_LINES and strict:
+        raise LabelError(_message(error), "label-lines", labels.problems, labels)
+    return labels
+
+
+def convert_labels(*files, to, map="lorom", sa1_banks=(0, 1, 2, 3), bmaps=0, mlb_short=False, mirror=False,
+                   format=None, strict=True):
+    """Reads label files as read_labels does and writes all their labels as one file of format to,
+    as Labels.write does: the command line's --labels-in and --labels-out. The problems of both
+    steps are in the text's .problems, in the order of their files and lines; strict raises
+    LabelError with them and the text when there are any."""
+    labels = read_labels(*files, format=format, strict=False)
+    text = _write(labels, to, map, sa1_banks, bmaps, mlb_short, mirror, False)
+    order = {name: i for i, name in enumerate(_shown_name(labels._names, k) for k in range(len(labels._names)))}
+    text.problems = sorted(labels.problems + text.problems, key=lambda p: (order.get(p.file, 0), p.line))
+    if text.problems and strict:
+        count = len(text.problems)
+        lines = "1 line cannot" if count == 1 else f"{count} lines cannot"
+        raise LabelError(f"{lines} be carried over, the first: {text.problems[0]}", "label-lines", text.problems, text)
+    return text
+
+
+class LabelIndex:
+    """Labels by the place they name: the command line's --label. Made by Labels.index; it does
+    not change, and threads may use one at once."""
+
+    def __init__(self, handle, names):
+        self._handle = handle
+        self._finalizer = weakref.finalize(self, _lib.zarvo_label_index_free, handle)
+        self.problems = _problems_of(_lib.zarvo_label_index_problems(handle), names)
+        self._buffer = threading.local()
+
+    def find(self, value, pc=False):
+        """The LabelMatch of a value (an address, or with pc an offset; a text, an int, or a
+        Conversion, whose input and direction count) in the index's map: the label at the place it
+        reaches, or the nearest one below it in the same area; None when no label applies."""
+        if isinstance(value, Conversion):
+            pc = value.direction == "pc-to-snes"
+            value = value.input
+        elif not isinstance(value, int) or isinstance(value, bool):
+            if not isinstance(value, (str, bytes, bytearray)):
+                raise TypeError(f"name a text, an int or a Conversion, not {type(value).__name__}")
+            value = to_snes(value).input if pc else to_pc(value).input
+        _check_range(value)
+        side = _PC if pc else _SNES
+        match = _Match()
+        error = _Error()
+        buffer = getattr(self._buffer, "text", None)
+        if buffer is None:
+            buffer = self._buffer.text = ctypes.create_string_buffer(256)
+        status = _lib.zarvo_label_name(self._handle, side, value, buffer, len(buffer), ctypes.byref(match),
+                                       ctypes.byref(error))
+        if status == _BUFFER_TOO_SMALL:
+            buffer = self._buffer.text = ctypes.create_string_buffer(match.length + 1)
+            status = _lib.zarvo_label_name(self._handle, side, value, buffer, len(buffer), ctypes.byref(match),
+                                           ctypes.byref(error))
+        if status != _OK:
+            raise _failure(error)
+        if not match.found:
+            return None
+        return LabelMatch(buffer.raw[:match.name_length].decode("utf-8", "surrogateescape"), match.distance)
+
+    def name(self, value, pc=False):
+        """The text the command line's --label shows for a value, "Name" or "Name+$12"; None when
+        no label applies."""
+        found = self.find(value, pc)
+        return None if found is None else str(found)
+
+
+def label_range(address, end, space="cpu", map="lorom", sa1_banks=(0, 1, 2, 3), bmaps=0, mirror=False):
+    """The range from address to end (both included) in space ("cpu", or an area: "rom",
+    "work-ram", "sram", "register", "i-ram", "bw-ram", "game-pak-ram", "vram") on the other side
+    of the map, as LabelPieces: split wherever the two sides stop running side by side, parts
+    without a counterpart left out. mirror: ROM offsets to their mirror in the other half of the
+    banks where the map has both."""
+    if space not in _SPACES[:-1]:
+        raise ArgumentError(f"unknown space {space!r}", "argument")
+    for number in (address, end):
+        if not isinstance(number, int) or not 0 <= number <= 0xFFFFFFFF:
+            raise ArgumentError(f"a range's ends are numbers from 0, not {number!r}", "argument")
+    options = _label_options(map, False, sa1_banks, bmaps)
+    count = ctypes.c_size_t()
+    error = _Error()
+    flags = _ROM_MIRROR if mirror else 0
+    status = _lib.zarvo_label_range(options[1], _SPACES.index(space), address, end, flags, None, 0,
+                                    ctypes.byref(count), ctypes.byref(error))
+    if status not in (_OK, _BUFFER_TOO_SMALL):
+        raise _failure(error)
+    pieces = (_Piece * max(count.value, 1))()
+    if _lib.zarvo_label_range(options[1], _SPACES.index(space), address, end, flags, pieces, count.value,
+                              ctypes.byref(count), ctypes.byref(error)) != _OK:
+        raise _failure(error)
+    return [LabelPiece(_SPACES[p.space], p.address, p.length, p.into) for p in pieces[:count.value]]

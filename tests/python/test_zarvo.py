@@ -4,6 +4,7 @@ patches and the failures; then what only the module adds (types, exceptions)."""
 
 import json
 import os
+import pathlib
 import random
 import subprocess
 import tempfile
@@ -370,6 +371,140 @@ class WhatTheModuleAdds(unittest.TestCase):
 
     def test_the_library_is_the_one_this_module_was_written_for(self):
         self.assertEqual(zarvo.library_version().split(".")[0], "1")
+
+
+# ---- Label files ---------------------------------------------------------------------------
+
+MIXED_LABELS = (b"SnesPrgRom:7FF0-800F:Table:a comment\nSnesPrgRom:0000:Reset\nSnesWorkRam:0010:counter\n"
+                b"SnesSaveRam:0004:save\nSnesRegister:2100:INIDISP\nSa1InternalRam:0010:iram\n"
+                b"SnesPrgRom:200000:.far\nSnesWorkRam:1FFFF:top\nSpcRam:0010:spc\nbad line\n")
+
+
+class LabelFilesAgainstTheCommandLine(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.path = os.path.join(self.dir.name, "game.mlb")
+        with open(self.path, "wb") as file:
+            file.write(MIXED_LABELS)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_every_map_and_format_converts_and_reports_as_the_command_line_does(self):
+        for map, options, keywords in BOARDS:
+            for to in ("wla", "nocash", "mlb", "asar"):
+                done = cli("--map", map, *options, "--labels-in", self.path, "--labels-out", to)
+                text = zarvo.convert_labels(pathlib.Path(self.path), to=to, map=map, strict=False, **keywords)
+                self.assertEqual(text.encode(), done.stdout, (map, options, to))
+                self.assertEqual("".join(f"{p}\n" for p in text.problems), done.stderr.decode(), (map, options, to))
+
+    def test_names_are_the_command_lines_labels(self):
+        values = ["008000", "00FFF5", "018004", "7E0012", "001234", "802100", "400000", "003010", "000200"]
+        for map, options, keywords in BOARDS:
+            for pc in (False, True):
+                done = cli("--map", map, *options, "--header", "--label", self.path, *(["--pc"] if pc else []), *values)
+                index = zarvo.read_labels(pathlib.Path(self.path), strict=False).index(
+                    map=map, header=True, strict=False, **keywords)
+                names = [index.name(v, pc=pc) or "" for v in values]
+                self.assertEqual(names, [line.split("\t")[-1] for line in done.stdout.decode().splitlines()], (map, pc))
+
+
+class WhatTheLabelFunctionsAdd(unittest.TestCase):
+    def test_files_as_texts_bytes_paths_and_named_pairs(self):
+        labels = zarvo.read_labels("[labels]\n00:8000 Reset\n", (b"x.mlb", b"PRG:10-1F:Table:two\\nlines\n"),
+                                   b"\xef\xbb\xbfa = $7E0000\r\n")
+        self.assertEqual(list(labels), [
+            zarvo.Label("Reset", "cpu", 0x8000, 0x8000, "", "(file 1)", 2, ""),
+            zarvo.Label("Table", "rom", 0x10, 0x1F, "two\nlines", "x.mlb", 1, ""),
+            zarvo.Label("a", "cpu", 0x7E0000, 0x7E0000, "", "(file 3)", 1, ""),
+        ])
+        self.assertEqual((len(labels), labels[-1].name, [l.name for l in labels[1:]]), (3, "a", ["Table", "a"]))
+        self.assertEqual(labels.problems, [])
+        with tempfile.TemporaryDirectory() as directory:
+            path = pathlib.Path(directory) / "gämé.sym"
+            path.write_bytes(b"00:8000 Reset\nzz:0000 bad\n")
+            with self.assertRaises(zarvo.LabelError) as raised:
+                zarvo.read_labels(path)
+        self.assertEqual(str(raised.exception),
+                         f"1 line cannot be carried over, the first: {path}:2: bad hex in the address 'zz:0000'")
+        self.assertEqual([str(p) for p in raised.exception.problems], [f"{path}:2: bad hex in the address 'zz:0000'"])
+        self.assertEqual([l.name for l in raised.exception.result], ["Reset"], "what was read comes along")
+        self.assertIsInstance(raised.exception, ValueError)
+
+    def test_writing_keeps_bytes_beyond_utf8_and_reports_what_it_leaves_out(self):
+        labels = zarvo.read_labels(b"SnesPrgRom:0000:Reset:caf\xe9\nSnesPrgRom:0000:Other\nSpcRam:0:spc\n")
+        with self.assertRaises(zarvo.LabelError) as raised:
+            labels.write("asar")
+        self.assertEqual([str(p) for p in raised.exception.problems], [
+            "(file 1):3: a label of the memory type 'SpcRam' has no SNES CPU address; only .mlb files keep it"])
+        self.assertTrue(raised.exception.result.startswith("; labels for asar"))
+        mlb = labels.write("mlb", strict=False)
+        self.assertEqual(mlb.encode("utf-8", "surrogateescape"), b"SnesPrgRom:0000:Reset:caf\xe9\nSpcRam:0:spc\n")
+        self.assertEqual([str(p) for p in mlb.problems],
+                         ["(file 1):2: ROM offset $000000 already has the label 'Reset' (first at (file 1):1)"])
+        self.assertEqual(mlb.problems[0].first_line, 1)
+        self.assertEqual(labels.write("mlb", mlb_short=True, strict=False), "PRG:0000:Reset:caf\udce9\nSpcRam:0:spc\n")
+        self.assertEqual(zarvo.read_labels("PRG:0:Reset\n").write("wla", mirror=True).splitlines()[-1], "80:8000 Reset")
+
+    def test_an_index_names_texts_numbers_and_conversions(self):
+        index = zarvo.read_labels("[labels]\n00:8000 Reset\n7e:0010 counter\n").index(map="lorom", header=True)
+        self.assertEqual(index.find(0x8010), zarvo.LabelMatch("Reset", 0x10))
+        self.assertEqual(index.name("80:8010"), "Reset+$10")
+        self.assertEqual(index.name(0x200, pc=True), "Reset")
+        self.assertEqual(index.name(zarvo.to_snes(0x210, map="lorom", header=True)), "Reset+$10")
+        self.assertEqual(index.name(zarvo.to_pc("7E:0011")), "counter+$1")
+        self.assertIsNone(index.find(0x700000))
+        with self.assertRaises(zarvo.ArgumentError):
+            index.name(0x1000000)
+        with self.assertRaises(TypeError):
+            index.name(1.5)
+        long_name = "L" * 1000
+        self.assertEqual(zarvo.read_labels(f"00:8000 {long_name}\n").index().name(0x8001), long_name + "+$1")
+        with self.assertRaises(zarvo.LabelError) as raised:
+            zarvo.read_labels("00:8000 A\n80:8000 B\n").index()
+        self.assertEqual(raised.exception.result.name(0x8000), "A")
+
+    def test_ranges_and_failures(self):
+        self.assertEqual(zarvo.label_range(0x7FF0, 0x800F, space="rom"), [
+            zarvo.LabelPiece("cpu", 0x00FFF0, 0x10, 0), zarvo.LabelPiece("cpu", 0x018000, 0x10, 0x10)])
+        self.assertEqual(zarvo.label_range(0x7FF0, 0x800F, space="rom", mirror=True)[0].address, 0x80FFF0)
+        self.assertEqual(zarvo.label_range(0x001FF0, 0x00200F), [
+            zarvo.LabelPiece("work-ram", 0x1FF0, 0x10, 0), zarvo.LabelPiece("register", 0x2000, 0x10, 0x10)])
+        # LoROM shows 32 KiB a bank, the first 3.5 MiB in banks $00-$6F and the rest in $F0-$FF.
+        self.assertEqual(len(zarvo.label_range(0, 0xFFFFFF, space="rom")), 0x70 + 0x10)
+        cases = [
+            (lambda: zarvo.read_labels("hello\n"), zarvo.LabelFormatError,
+             "(file 1): not a label file of a format we know (wla, nocash, mlb or asar)"),
+            (lambda: zarvo.read_labels("x", format="sym"), zarvo.ArgumentError,
+             "unknown label format 'sym' (use wla, nocash, mlb or asar)"),
+            (lambda: zarvo.convert_labels("00:8000 a\n", to="sym"), zarvo.ArgumentError,
+             "unknown label format 'sym' (use wla, nocash, mlb or asar)"),
+            (lambda: zarvo.label_range(2, 1, space="rom"), zarvo.ArgumentError, "the range $02-$01 ends before it starts"),
+            (lambda: zarvo.label_range(0, 1, space="spc"), zarvo.ArgumentError, "unknown space 'spc'"),
+        ]
+        for call, kind, message in cases:
+            with self.assertRaises(kind) as raised:
+                call()
+            self.assertEqual(str(raised.exception), message)
+        self.assertEqual(zarvo.read_labels(" \n", "00:8000 a\n", format=None)[0].file, "(file 2)")
+        with self.assertRaises(TypeError):
+            zarvo.read_labels(3)
+
+    def test_threads_name_from_one_index_at_once(self):
+        index = zarvo.read_labels("".join(f"{b:02x}:8000 Bank{b:02X}\n" for b in range(0x40))).index()
+        failures = []
+
+        def work(seed):
+            for bank in range(0x40):
+                if index.name(bank << 16 | 0x8000 | seed) != f"Bank{bank:02X}" + (f"+${seed:X}" if seed else ""):
+                    failures.append((seed, bank))
+
+        threads = [threading.Thread(target=work, args=(s,)) for s in range(8)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(failures, [])
 
 
 if __name__ == "__main__":
