@@ -175,10 +175,10 @@ TEST(libzarvoLabels, cpuToMlbAndBackGivesTheSameAddressesInEveryMapWithRom) {
                 back = r.snes_value;
             }
             char line[32];
-            std::snprintf(line, sizeof line, "%02x:%04x L%zu\n", a >> 16, a & 0xFFFF, i);
-            sym += line;
-            std::snprintf(line, sizeof line, "%02x:%04x L%zu\n", back >> 16, back & 0xFFFF, i);
-            expected += line;
+            std::snprintf(line, sizeof line, "%02x:%04x L", a >> 16, a & 0xFFFF);
+            sym += line + std::to_string(i) + "\n";
+            std::snprintf(line, sizeof line, "%02x:%04x L", back >> 16, back & 0xFFFF);
+            expected += line + std::to_string(i) + "\n";
         }
         const Labels cpu = readAll({fileOf(sym)});
         zarvo_label_output* mlb = nullptr;

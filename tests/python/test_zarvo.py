@@ -29,6 +29,15 @@ def cli(*arguments, stdin=b""):
     return subprocess.run([CLI, *arguments], input=stdin, capture_output=True, check=False)
 
 
+def in_threads(work, count=8):
+    """work(0) to work(count - 1), each on a thread of its own, all at once."""
+    threads = [threading.Thread(target=work, args=(s,)) for s in range(count)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+
 def bank_form(address):
     return f"${address >> 16:02X}:{address & 0xFFFF:04X}"
 
@@ -362,11 +371,7 @@ class WhatTheModuleAdds(unittest.TestCase):
                 if zarvo.to_snes(zarvo.to_pc(value, map="hirom").pc_value, map="hirom").pc_value != zarvo.to_pc(value, map="hirom").pc_value:
                     failures.append(value)
 
-        threads = [threading.Thread(target=work, args=(s,)) for s in range(8)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
+        in_threads(work)
         self.assertEqual(failures, [])
 
     def test_the_library_is_the_one_this_module_was_written_for(self):
@@ -499,11 +504,7 @@ class WhatTheLabelFunctionsAdd(unittest.TestCase):
                 if index.name(bank << 16 | 0x8000 | seed) != f"Bank{bank:02X}" + (f"+${seed:X}" if seed else ""):
                     failures.append((seed, bank))
 
-        threads = [threading.Thread(target=work, args=(s,)) for s in range(8)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
+        in_threads(work)
         self.assertEqual(failures, [])
 
 
