@@ -325,23 +325,21 @@ zarvo_status zarvo_label_name(const zarvo_label_index* index, int side, uint32_t
         const MappingOutcome o = side == ZARVO_SIDE_SNES ? mapSnesToPc(value, map) : mapPcToSnes(value, map);
         const auto place = labels::placeOf(o, map.copierHeader);
         const auto found = place ? index->index->find(*place) : std::nullopt;
-        *match = {};
-        if (!found) {
-            if (capacity > 0) buffer[0] = '\0';
-            return succeeded(error);
-        }
+        // No label is an empty text.
+        const std::string_view name = found ? found->name : std::string_view();
         char distance[labels::kDistanceTextMax];
         const std::size_t distanceLength =
-            static_cast<std::size_t>(labels::putDistance(distance, found->distance) - distance);
-        match->found = 1;
-        match->distance = found->distance;
-        match->name_length = found->name.size();
-        match->length = found->name.size() + distanceLength;
+            found ? static_cast<std::size_t>(labels::putDistance(distance, found->distance) - distance) : 0;
+        *match = {};
+        match->found = found ? 1 : 0;
+        match->distance = found ? found->distance : 0;
+        match->name_length = name.size();
+        match->length = name.size() + distanceLength;
         if (capacity <= match->length)
             return outcome(error, ZARVO_ERROR_BUFFER_TOO_SMALL,
                            "room for " + std::to_string(capacity) + " bytes, " + std::to_string(match->length + 1) + " needed");
-        std::memcpy(buffer, found->name.data(), found->name.size());
-        std::memcpy(buffer + found->name.size(), distance, distanceLength);
+        if (!name.empty()) std::memcpy(buffer, name.data(), name.size());
+        if (distanceLength > 0) std::memcpy(buffer + name.size(), distance, distanceLength);
         buffer[match->length] = '\0';
         return succeeded(error);
     });

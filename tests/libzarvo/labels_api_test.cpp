@@ -278,6 +278,10 @@ TEST(libzarvoLabels, anIndexNamesEachValueAsTheCommandLinesLabelDoes) {
               ZARVO_ERROR_BUFFER_TOO_SMALL);
     EXPECT_STREQ(small, "kept");
     EXPECT_EQ(std::string(e.message), "room for 8 bytes, 9 needed");
+    // No label is an empty text, which needs its NUL too.
+    EXPECT_EQ(zarvo_label_name(made, ZARVO_SIDE_SNES, 0x700000, nullptr, 0, &m, &e), ZARVO_ERROR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(m.found, 0);
+    EXPECT_EQ(m.length, 0u);
 }
 
 TEST(libzarvoLabels, anIndexTellsOfLabelsItCannotPlaceAndSecondNamesOfAPlace) {
