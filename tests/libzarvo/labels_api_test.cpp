@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,7 +23,8 @@ zarvo_options optionsFor(int map, bool header = false) {
     return o;
 }
 
-zarvo_label_file fileOf(const std::string& text, const std::string& name = "", int format = ZARVO_LABELS_DETECT) {
+// The file points into text and name: they must outlast it.
+zarvo_label_file fileOf(std::string_view text, std::string_view name = {}, int format = ZARVO_LABELS_DETECT) {
     return {name.empty() ? nullptr : name.data(), name.size(), text.data(), text.size(), format};
 }
 
