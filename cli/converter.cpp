@@ -218,18 +218,17 @@ char* putJsonResult(char* p, const MappingOutcome& o, std::uint32_t opposite, bo
     char* p = out_.reserve(kLongestResult);
     p = json_ ? putJsonResult(p, o, opposite, options_.formatResults, direction_, arrow_)
               : putPlainResult(p, o, opposite, options_.formatResults);
-    if (extras_) p = putExtras(p, value, o);
+    if (extras_) {
+        // The aliases, then the label, go before the line's end, "}\n" or "\n". The label
+        // takes the outcome's values, not the outcome, which so stays out of memory.
+        out_.commit(p - (json_ ? 2 : 1));
+        if (aliases_) putAliases(value);
+        if (labels_) putLabel(o.kind, o.snesValue, o.pcValue);
+        p = out_.reserve(2);
+        p = json_ ? copyLiteral(p, "}\n") : copyLiteral(p, "\n");
+    }
     out_.commit(p);
     out_.endRecord();
-}
-
-// The aliases, then the label, go before the line's end, "}\n" or "\n".
-[[gnu::noinline]] char* Converter::putExtras(char* p, std::uint32_t value, const MappingOutcome& outcome) {
-    out_.commit(p - (json_ ? 2 : 1));
-    if (aliases_) putAliases(value);
-    if (labels_) putLabel(outcome);
-    p = out_.reserve(4);
-    return json_ ? copyLiteral(p, "}\n") : copyLiteral(p, "\n");
 }
 
 [[gnu::noinline]] MappingOutcome Converter::mapOnBoard(std::uint32_t value) const {
@@ -270,7 +269,11 @@ void putAliasList(Output& out, const AliasList& list, bool json) {
 
 // A last field with the label's name, "Name" or "Name+$12", empty when no label applies; in
 // JSON the key "label", null when none.
-[[gnu::noinline]] void Converter::putLabel(const MappingOutcome& outcome) {
+[[gnu::noinline]] void Converter::putLabel(AreaKind kind, std::uint32_t snesValue, std::uint32_t pcValue) {
+    MappingOutcome outcome;
+    outcome.kind = kind;
+    outcome.snesValue = snesValue;
+    outcome.pcValue = pcValue;
     const auto place = labels::placeOf(outcome, map_.copierHeader);
     const auto found = place ? labels_->find(*place) : std::nullopt;
     char* p = out_.reserve(16);

@@ -171,9 +171,8 @@ public:
 private:
     void putInputStart();
     MappingOutcome mapOnBoard(std::uint32_t value) const;
-    char* putExtras(char* p, std::uint32_t value, const MappingOutcome& outcome);
     void putAliases(std::uint32_t value);
-    void putLabel(const MappingOutcome& outcome);
+    void putLabel(AreaKind kind, std::uint32_t snesValue, std::uint32_t pcValue);
 
     Output& out_;
     ConversionState options_;
