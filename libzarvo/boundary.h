@@ -58,6 +58,26 @@ const char* nameOf(const char* const (&names)[N], int value) {
     return value >= 0 && static_cast<std::size_t>(value) < N ? names[value] : nullptr;
 }
 
+// The number of name (length bytes) in such a table, exactly as written, into *number: the
+// reverse of nameOf. ZARVO_ERROR_ARGUMENT for any other text; numberName names number and what
+// the names in the messages.
+template <std::size_t N>
+zarvo_status numberOf(const char* const (&names)[N], const char* name, std::size_t length, std::int32_t* number,
+                      std::string_view numberName, std::string_view what, zarvo_error* error) noexcept {
+    return guarded(error, [&] {
+        if (name == nullptr && length > 0) return badArgument(error, "name is NULL");
+        if (number == nullptr) return badArgument(error, std::string(numberName) + " is NULL");
+        const std::string_view given(name != nullptr ? name : "", length);
+        for (std::size_t i = 0; i < N; ++i) {
+            if (given == names[i]) {
+                *number = static_cast<std::int32_t>(i);
+                return succeeded(error);
+            }
+        }
+        return badArgument(error, "unknown " + std::string(what) + " '" + std::string(given) + "'");
+    });
+}
+
 // The first min(count, capacity) items of a list a caller receives, and the status that tells a
 // capacity below count; what is a list of noun names the items in the message.
 zarvo_status listOutcome(zarvo_error* error, std::size_t count, std::size_t capacity, std::string_view what);

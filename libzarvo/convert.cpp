@@ -123,18 +123,7 @@ const char* zarvo_map_name(int map) { return nameOf(kMapNames, map); }
 const char* zarvo_area_name(int area) { return nameOf(kAreaNames, area); }
 
 zarvo_status zarvo_map_from_name(const char* name, size_t length, int32_t* map, zarvo_error* error) {
-    return guarded(error, [&] {
-        if (name == nullptr && length > 0) return badArgument(error, "name is NULL");
-        if (map == nullptr) return badArgument(error, "map is NULL");
-        const std::string_view given(name != nullptr ? name : "", length);
-        for (int m = 0; m < ZARVO_MAP_COUNT; ++m) {
-            if (given == kMapNames[m]) {
-                *map = m;
-                return succeeded(error);
-            }
-        }
-        return badArgument(error, "unknown map name '" + std::string(given) + "'");
-    });
+    return numberOf(kMapNames, name, length, map, "map", "map name", error);
 }
 
 void zarvo_options_init(zarvo_options* options) {

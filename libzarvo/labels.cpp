@@ -177,15 +177,7 @@ const char* zarvo_label_format_name(int format) { return nameOf(kFormatNames, fo
 const char* zarvo_label_space_name(int space) { return nameOf(kSpaceNames, space); }
 
 zarvo_status zarvo_label_format_from_name(const char* name, size_t length, int32_t* format, zarvo_error* error) {
-    return guarded(error, [&] {
-        if (name == nullptr && length > 0) return badArgument(error, "name is NULL");
-        if (format == nullptr) return badArgument(error, "format is NULL");
-        const std::string_view given = viewOf(name, length);
-        const auto found = labels::formatNamed(given);
-        if (!found) return badArgument(error, "unknown label format '" + std::string(given) + "'");
-        *format = static_cast<std::int32_t>(*found);
-        return succeeded(error);
-    });
+    return numberOf(kFormatNames, name, length, format, "format", "label format", error);
 }
 
 zarvo_status zarvo_label_format_detect(const char* text, size_t length, const char* name, size_t name_length,
