@@ -59,10 +59,10 @@ import weakref
 __all__ = [
     "Area", "ArgumentError", "Cheat", "CheatFormat", "CheatPatchError", "CodeError", "Conflict", "Conversion",
     "Detection", "Error", "FileError", "Label", "LabelError", "LabelFormatError", "LabelIndex", "LabelMatch",
-    "LabelPiece", "LabelProblem", "Labels", "Map", "Patch", "PatchError", "PatchFormat", "PatchRange", "UnknownMapError",
-    "WrongSourceError", "Writer", "aliases", "cheat_patch", "decode_cheat", "detect", "encode_cheat",
-    "library_version", "patch_conflicts", "read_patch", "to_pc", "to_snes", "convert_labels", "label_range",
-    "read_labels",
+    "LabelPiece", "LabelProblem", "LabelText", "Labels", "Map", "Patch", "PatchError", "PatchFormat", "PatchRange",
+    "UnknownMapError", "WrongSourceError", "Writer", "aliases", "cheat_patch", "convert_labels", "decode_cheat",
+    "detect", "encode_cheat", "label_range", "library_version", "patch_conflicts", "read_labels", "read_patch",
+    "to_pc", "to_snes",
 ]
 
 
@@ -736,14 +736,10 @@ def _unpacked(fields):
                                    _AREAS[area], text, header != 0))
 
 
-class _Ranges(collections.abc.Sequence):
-    """A patch's ranges as the library wrote them, each made a PatchRange when it is read: a patch of
-    a million ranges is ready at once and takes 80 bytes a range. Equal to a list of the same."""
-    __slots__ = ("_raw", "_count")
-
-    def __init__(self, records, count):
-        self._raw = memoryview(records).cast("B")[:count * _RANGE_LAYOUT.size]
-        self._count = count
+class _Records(collections.abc.Sequence):
+    """_count records the library holds, each made a Python value by _item when it is read."""
+    __slots__ = ()
+    _what = "record"
 
     def __len__(self):
         return self._count
@@ -754,7 +750,21 @@ class _Ranges(collections.abc.Sequence):
         if index < 0:
             index += self._count
         if not 0 <= index < self._count:
-            raise IndexError("range index out of range")
+            raise IndexError(f"{self._what} index out of range")
+        return self._item(index)
+
+
+class _Ranges(_Records):
+    """A patch's ranges as the library wrote them, each made a PatchRange when it is read: a patch of
+    a million ranges is ready at once and takes 80 bytes a range. Equal to a list of the same."""
+    __slots__ = ("_raw", "_count")
+    _what = "range"
+
+    def __init__(self, records, count):
+        self._raw = memoryview(records).cast("B")[:count * _RANGE_LAYOUT.size]
+        self._count = count
+
+    def _item(self, index):
         return _unpacked(_RANGE_LAYOUT.unpack_from(self._raw, index * _RANGE_LAYOUT.size))
 
     def __iter__(self):
@@ -992,9 +1002,10 @@ def _source(source):
     raise TypeError(f"a label file is a text, bytes, a path or a (name, text) pair, not {type(source).__name__}")
 
 
-class Labels(typing.Sequence[Label]):
+class Labels(_Records):
     """Labels read from one or more files, in the order of the files and their lines, with the
     problems of the lines that are not labels. Made by read_labels."""
+    _what = "label"
 
     def __init__(self, handle, names):
         self._handle = handle
@@ -1005,16 +1016,7 @@ class Labels(typing.Sequence[Label]):
         self._count = count.value
         self.problems = _problems_of(_lib.zarvo_labels_problems(handle), names)
 
-    def __len__(self):
-        return self._count
-
-    def __getitem__(self, i):
-        if isinstance(i, slice):
-            return [self[k] for k in range(*i.indices(self._count))]
-        if i < 0:
-            i += self._count
-        if not 0 <= i < self._count:
-            raise IndexError("label index out of range")
+    def _item(self, i):
         label = self._list[i]
         return Label(_decoded(label.name, label.name_length), _SPACES[label.space], label.address, label.end,
                      _decoded(label.comment, label.comment_length), _shown_name(self._names, label.file), label.line,
