@@ -527,7 +527,7 @@ typedef struct zarvo_label_problem {
 
 /* Every problem of an object, in the order of their files and lines, and the same as text: a
    line "FILE:LINE: reason" each, with " (first at FILE:LINE)" after a conflict, FILE being the
-   file's name as given (or "file N" without one). All of it lives as long as the object. */
+   file's name as given (or "(file N)", N from 1, without one). All of it lives as long as the object. */
 typedef struct zarvo_label_problems {
     const zarvo_label_problem *problem;
     size_t count;
