@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Label files per second: zarvo-address-cli converting one generated file of labels between the
-# formats, and naming converted addresses from it, next to awk reading the same file.
-# Usage: bench/labels-throughput.sh [path/to/zarvo-address-cli] [labels]   (default 1000000 labels)
+# formats, and naming converted addresses from it, next to awk reading the same file; then the
+# Python module's convert_labels on the same file.
+# Usage: bench/labels-throughput.sh [path/to/zarvo-address-cli [labels [path/to/libzarvo.so.1]]]
+#        (default 1000000 labels)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 cli=${1:-$here/../build/linux/cli/zarvo-address-cli}
 labels=${2:-1000000}
+library=${3:-$here/../build/linux/libzarvo/libzarvo.so.1}
 [ -x "$cli" ] || { echo "no zarvo-address-cli at $cli (build it first, or pass its path)" >&2; exit 2; }
 
 work=$(mktemp -d)
@@ -29,17 +32,11 @@ awk -v n="$labels" 'BEGIN {
 awk -v n="$labels" 'BEGIN { srand(1); for (i = 0; i < n; i++) printf "%06X\n", 32768 + int(rand() * 32768) + 65536 * int(rand() * 64) }' \
     > "$work/addresses.txt"
 
-# Best of three runs of a command line, in seconds.
-best() {
-    local fastest= seconds
-    for _ in 1 2 3; do
-        seconds=$( { TIMEFORMAT=%R; time bash -c "$1" > /dev/null 2>&1; } 2>&1 )
-        if [ -z "$fastest" ] || awk -v a="$seconds" -v b="$fastest" 'BEGIN { exit !(a < b) }'; then fastest=$seconds; fi
-    done
-    echo "$fastest"
-}
+# shellcheck source=bench/best-time.sh
+. "$here/best-time.sh"
+best() { best_time /dev/null "$@"; }
 
-awk_time=$(best "awk '{ print \$2 }' '$work/labels.sym'")
+awk_time=$(best awk '{ print $2 }' "$work/labels.sym")
 
 # NAME SECONDS: labels per second, and how that compares with awk's.
 report() {
@@ -52,9 +49,16 @@ report "awk '{ print \$2 }' labels.sym" "$awk_time"
 for conversion in "labels.sym mlb" "labels.sym asar" "labels.mlb wla" "labels.mlb nocash"; do
     set -- $conversion
     report "--labels-in $1 --labels-out $2 --map lorom" \
-        "$(best "'$cli' --labels-in '$work/$1' --labels-out $2 --map lorom --output '$work/out'")"
+        "$(best "$cli" --labels-in "$work/$1" --labels-out "$2" --map lorom --output "$work/out")"
 done
 report "--mirror --labels-in labels.mlb --labels-out wla" \
-    "$(best "'$cli' --labels-in '$work/labels.mlb' --labels-out wla --map lorom --mirror --output '$work/out'")"
-report "--jobs 1 < addresses.txt (as many lines, no labels)" "$(best "'$cli' --jobs 1 < '$work/addresses.txt'")"
-report "--jobs 1 --label labels.sym < addresses.txt" "$(best "'$cli' --jobs 1 --label '$work/labels.sym' < '$work/addresses.txt'")"
+    "$(best "$cli" --labels-in "$work/labels.mlb" --labels-out wla --map lorom --mirror --output "$work/out")"
+report "--jobs 1 < addresses.txt (as many lines, no labels)" "$(best_time "$work/addresses.txt" "$cli" --jobs 1)"
+report "--jobs 1 --label labels.sym < addresses.txt" \
+    "$(best_time "$work/addresses.txt" "$cli" --jobs 1 --label "$work/labels.sym")"
+if [ -e "$library" ]; then
+    # The Python module's convert_labels on the same file, as a whole process.
+    report "python3: zarvo.convert_labels(labels.sym, to=\"mlb\")" \
+        "$(PYTHONPATH=$here/../python ZARVO_LIBRARY=$library best python3 -c \
+            'import pathlib, sys, zarvo; zarvo.convert_labels(pathlib.Path(sys.argv[1]), to="mlb")' "$work/labels.sym")"
+fi
