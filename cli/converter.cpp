@@ -274,19 +274,19 @@ void putAliasList(Output& out, const AliasList& list, bool json) {
     outcome.kind = kind;
     outcome.snesValue = snesValue;
     outcome.pcValue = pcValue;
-    const auto place = labels::placeOf(outcome, map_.copierHeader);
-    const auto found = place ? labels_->find(*place) : std::nullopt;
+    std::string_view name;
+    std::uint32_t distance = 0;
     char* p = out_.reserve(16);
-    if (!found) {
+    if (!labels_->find(outcome, name, distance)) {
         out_.commit(json_ ? copyLiteral(p, ",\"label\":null") : copyLiteral(p, "\t"));
         return;
     }
     out_.commit(json_ ? copyLiteral(p, ",\"label\":\"") : copyLiteral(p, "\t"));
     if (json_)
-        putJsonEscaped(out_, found->name, true);
+        putJsonEscaped(out_, name, true);
     else
-        out_.put(found->name);
-    p = labels::putDistance(out_.reserve(labels::kDistanceTextMax + 1), found->distance);
+        out_.put(name);
+    p = labels::putDistance(out_.reserve(labels::kDistanceTextMax + 1), distance);
     if (json_) *p++ = '"';
     out_.commit(p);
 }

@@ -10,11 +10,17 @@
 #include "core/cartridge_maps.h"
 #include "core/conversion.h"
 
-namespace zarvo::labels {
-class LabelIndex;
-}
-
 namespace zarvo::cli {
+
+// What names each result for --label (label_files.cpp): the label at the place a conversion
+// reaches, or else the nearest one below it in the same area. The converter knows it only by
+// this interface, so that its other users (the web page's module) take no label code with it.
+class LabelNamer {
+public:
+    virtual ~LabelNamer() = default;
+    // The label's name and how far the place is above it; false when no label applies.
+    virtual bool find(const MappingOutcome& outcome, std::string_view& name, std::uint32_t& distance) const = 0;
+};
 
 // Where the bytes go and where they come from, in the manner of write(2) and read(2):
 // the count done, 0 at the end of the input, -1 with errno set on a failure.
@@ -138,7 +144,7 @@ struct ConverterSettings {
     // Each result also lists every SNES address that reaches the same thing.
     bool aliases = false;
     // Each result also names the label at the address or the nearest one below it.
-    const labels::LabelIndex* labels = nullptr;
+    const LabelNamer* labels = nullptr;
 };
 
 // The map, copier header and registers that the settings convert in.
@@ -182,7 +188,7 @@ private:
     bool json_;
     const char* arrow_;
     bool aliases_;
-    const labels::LabelIndex* labels_;
+    const LabelNamer* labels_;
     bool extras_;
     AliasMap aliasMap_;
     AliasList aliasList_;

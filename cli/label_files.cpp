@@ -15,6 +15,7 @@
 
 #include "cli/run.h"
 #include "cli/text.h"
+#include "labels/label_index.h"
 
 namespace zarvo::cli {
 
@@ -183,15 +184,38 @@ int convertLabelFiles(const LabelFileOptions& options, const MapOptions& map) {
     return problems.empty() ? 0 : kExitFailure;
 }
 
-std::unique_ptr<labels::LabelIndex> loadLabelIndex(const std::vector<const char*>& paths, const MapOptions& map,
-                                                   bool& linesReported) {
+namespace {
+
+// The labels of the --label files by place, in the map the results convert in.
+class IndexNamer final : public LabelNamer {
+public:
+    IndexNamer(const std::vector<labels::Label>& read, const MapOptions& map, std::vector<labels::Problem>& problems)
+        : index_(read, labels::AddressMap(map), problems), copierHeader_(map.copierHeader) {}
+
+    bool find(const MappingOutcome& outcome, std::string_view& name, std::uint32_t& distance) const override {
+        const auto found = index_.find(outcome, copierHeader_);
+        if (!found) return false;
+        name = found->name;
+        distance = found->distance;
+        return true;
+    }
+
+private:
+    labels::LabelIndex index_;
+    bool copierHeader_;
+};
+
+}  // namespace
+
+std::unique_ptr<LabelNamer> loadLabelNamer(const std::vector<const char*>& paths, const MapOptions& map,
+                                           bool& linesReported) {
     std::vector<labels::Label> read;
     std::vector<labels::Problem> problems;
     if (!readLabelFiles(paths, read, problems)) return nullptr;
-    auto index = std::make_unique<labels::LabelIndex>(read, labels::AddressMap(map), problems);
+    auto namer = std::make_unique<IndexNamer>(read, map, problems);
     reportProblems(paths, problems);
     linesReported = !problems.empty();
-    return index;
+    return namer;
 }
 
 }  // namespace zarvo::cli

@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "cli/converter.h"
 #include "core/cartridge_maps.h"
 #include "labels/label_file.h"
-#include "labels/label_index.h"
 
 namespace zarvo::cli {
 
@@ -28,7 +28,7 @@ int convertLabelFiles(const LabelFileOptions& options, const MapOptions& map);
 
 // The labels of the files of --label for naming results, with each line that cannot be used
 // reported and linesReported set; nothing when a file cannot be read or has no format we know.
-std::unique_ptr<labels::LabelIndex> loadLabelIndex(const std::vector<const char*>& paths, const MapOptions& map,
-                                                   bool& linesReported);
+std::unique_ptr<LabelNamer> loadLabelNamer(const std::vector<const char*>& paths, const MapOptions& map,
+                                           bool& linesReported);
 
 }  // namespace zarvo::cli

@@ -413,13 +413,13 @@ int main(int argc, char** argv) {
     if (!args.patches.empty()) return runPatchJob({args.settings, args.romPath, args.patches});
     // Lines of --label files that name nothing are reported first; the results follow, and the
     // exit status tells of them.
-    std::unique_ptr<labels::LabelIndex> labelIndex;
+    std::unique_ptr<LabelNamer> labelNamer;
     int status = 0;
     if (!args.labelFiles.namers.empty()) {
         bool linesReported = false;
-        labelIndex = loadLabelIndex(args.labelFiles.namers, mapOptionsOf(args.settings), linesReported);
-        if (!labelIndex) return kExitFailure;
-        args.settings.labels = labelIndex.get();
+        labelNamer = loadLabelNamer(args.labelFiles.namers, mapOptionsOf(args.settings), linesReported);
+        if (!labelNamer) return kExitFailure;
+        args.settings.labels = labelNamer.get();
         if (linesReported) status = kExitFailure;
     }
     if (args.texts.empty()) return convertStandardInput(args.settings, args.jobs, status);

@@ -64,15 +64,9 @@ std::optional<LabelIndex::Found> LabelIndex::find(Place place) const {
     return Found{names_[entry.name], place.offset - entry.offset};
 }
 
-char* putDistance(char* out, std::uint32_t distance) {
-    if (distance == 0) return out;
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    *out++ = '+';
-    *out++ = '$';
-    int digits = 1;
-    while (digits < 8 && (distance >> (4 * digits)) != 0) ++digits;
-    while (digits > 0) *out++ = kDigits[(distance >> (4 * --digits)) & 0xF];
-    return out;
+std::optional<LabelIndex::Found> LabelIndex::find(const MappingOutcome& outcome, bool copierHeader) const {
+    const auto place = placeOf(outcome, copierHeader);
+    return place ? find(*place) : std::nullopt;
 }
 
 }  // namespace zarvo::labels

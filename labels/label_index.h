@@ -24,6 +24,9 @@ public:
     };
     // The label at the place, or else the nearest one below it in the same area.
     std::optional<Found> find(Place place) const;
+    // The same for the place a conversion reaches, its ROM offsets less the copier header when
+    // copierHeader is set; nothing for an outcome that reaches no place.
+    std::optional<Found> find(const MappingOutcome& outcome, bool copierHeader) const;
 
     bool empty() const { return names_.empty(); }
 
@@ -39,6 +42,15 @@ private:
 // "+$12", how a place's distance above its label follows the name; nothing for 0. Writes at
 // most kDistanceTextMax bytes and gives their end.
 inline constexpr std::size_t kDistanceTextMax = 10;
-char* putDistance(char* out, std::uint32_t distance);
+inline char* putDistance(char* out, std::uint32_t distance) {
+    if (distance == 0) return out;
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    *out++ = '+';
+    *out++ = '$';
+    int digits = 1;
+    while (digits < 8 && (distance >> (4 * digits)) != 0) ++digits;
+    while (digits > 0) *out++ = kDigits[(distance >> (4 * --digits)) & 0xF];
+    return out;
+}
 
 }  // namespace zarvo::labels

@@ -315,8 +315,7 @@ zarvo_status zarvo_label_name(const zarvo_label_index* index, int side, uint32_t
 
         const MapOptions& map = index->map;
         const MappingOutcome o = side == ZARVO_SIDE_SNES ? mapSnesToPc(value, map) : mapPcToSnes(value, map);
-        const auto place = labels::placeOf(o, map.copierHeader);
-        const auto found = place ? index->index->find(*place) : std::nullopt;
+        const auto found = index->index->find(o, map.copierHeader);
         // No label is an empty text.
         const std::string_view name = found ? found->name : std::string_view();
         char distance[labels::kDistanceTextMax];
