@@ -215,9 +215,10 @@ public:
     // ---- Messages and the queue (queue.cpp) ----
     LRESULT send(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
     bool post(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
-    void postQuit(int code);
-    void postInput(const InputEvent& event);
-    Retrieved retrieve(MSG& msg, bool remove, bool wait);
+    void postQuit(int code) { quit_ = code; }
+    void postInput(const InputEvent& event) { input_.push_back(event); }
+    // The next message, removed from the queue; with wait, waits for input while there is none.
+    Retrieved retrieve(MSG& msg, bool wait);
     LRESULT dispatch(const MSG& msg);
     bool hasPendingMessages() const { return !posted_.empty() || !input_.empty() || quit_; }
 
@@ -235,11 +236,12 @@ public:
     HWND setFocus(HWND handle);
     HWND activeWindow() const { return active_; }
     bool isDialogMessage(HWND dialog, const MSG& msg);
-    void userFocus(HWND control);
-    void userActivated(HWND window);
+    // Makes a shown, enabled top-level window the active one, as the user's click on it does.
+    void activate(HWND window);
 
     // ---- Modal loops (modal.cpp) ----
-    INT_PTR dialogBox(const rc::DialogTemplate& dialog, HWND owner, DLGPROC dialogProc, LPARAM initParam);
+    // Runs a dialog box modally; loop tells the view and the tests what kind of box it is.
+    INT_PTR dialogBox(const rc::DialogTemplate& dialog, HWND owner, DLGPROC dialogProc, LPARAM initParam, ModalLoop loop = {});
     bool endDialog(HWND dialog, INT_PTR result);
     int messageBox(HWND owner, const std::string& text, const std::string& title, UINT flags);
     bool openFileName(OPENFILENAMEA& request);
@@ -291,20 +293,13 @@ private:
     void setPushed(HWND button, bool pushed);
     void clickButton(HWND button);
     // dialog_manager.cpp
-    void activate(HWND window);
     void activateNext(HWND leaving);
-    void reactivate(HWND window);
     HWND nextTabStop(HWND dialog, HWND from, bool backward);
     std::vector<HWND> groupOf(HWND control);
-    void focusControl(HWND control, bool selectAll);
+    void focusControl(HWND control);
     void moveInGroup(HWND dialog, bool forward);
     void showFocus(HWND dialog);
     bool pressDialogKey(HWND dialog, const MSG& msg);
-    // modal.cpp
-    INT_PTR runModalLoop(HWND dialog, ModalLoop& loop);
-    INT_PTR dialogBoxWith(const rc::DialogTemplate& dialog, HWND owner, DLGPROC dialogProc, LPARAM initParam, ModalLoop& loop);
-    template <typename Show>
-    auto withOwnerDisabled(HWND owner, Show show);
     // menu.cpp
     HMENU loadMenu(const std::vector<rc::MenuTemplateItem>& items);
     void destroyMenu(HMENU handle);
@@ -318,9 +313,7 @@ private:
     HWND active_ = nullptr;
     std::deque<MSG> posted_;
     std::deque<InputEvent> input_;
-    bool quit_ = false;
-    int quitCode_ = 0;
-    DWORD clock_ = 0;
+    std::optional<int> quit_;  // the code of a WM_QUIT to come
     unsigned modifiers_ = 0;
     int callDepth_ = 0;
 };

@@ -63,8 +63,9 @@ HWND WINAPI GetFocus(void) { return model().focus(); }
 
 HWND WINAPI SetFocus(HWND window) { return model().setFocus(window); }
 
-BOOL WINAPI PeekMessageA(LPMSG msg, HWND /*window*/, UINT /*filterMin*/, UINT /*filterMax*/, UINT removeFlags) {
-    return msg && model().retrieve(*msg, (removeFlags & PM_REMOVE) != 0, false) != Retrieved::Nothing;
+// The tests peek only to take what is there (PM_REMOVE).
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND /*window*/, UINT /*filterMin*/, UINT /*filterMax*/, UINT /*removeFlags*/) {
+    return msg && model().retrieve(*msg, false) != Retrieved::Nothing;
 }
 
 UINT WINAPI GetMenuState(HMENU menu, UINT item, UINT flags) {

@@ -97,10 +97,10 @@ bool QtPeer::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusIn:
         if (w->topLevel()) return false;
         applyAccessible(*w, static_cast<QWidget*>(watched), true);
-        if (!applying_ && !blockedByModal(handle)) model_.userFocus(handle);
+        if (!applying_ && !blockedByModal(handle)) model_.setFocus(handle);
         return false;
     case QEvent::WindowActivate:
-        if (window) model_.userActivated(handle);
+        if (window) model_.activate(handle);
         return false;
     case QEvent::WindowStateChange:
         if (window) model_.userMinimized(handle, static_cast<QWidget*>(watched)->isMinimized());
