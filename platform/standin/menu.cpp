@@ -27,14 +27,8 @@ HMENU Model::createMenu() {
 HMENU Model::loadMenu(const std::vector<rc::MenuTemplateItem>& items) {
     HMENU menu = createMenu();
     for (const rc::MenuTemplateItem& item : items) {
-        MenuItem built{item.id, MFT_STRING, static_cast<UINT>(item.flags & (MF_CHECKED | MF_GRAYED)), item.text, nullptr};
-        if (item.flags & MF_SEPARATOR) built = MenuItem{0, MFT_SEPARATOR, 0, "", nullptr};
-        if (item.flags & MF_POPUP) {
-            built.popup = loadMenu(item.items);
-            built.id = static_cast<UINT>(-1);
-            findMenu(built.popup)->parent = menu;
-        }
-        findMenu(menu)->items.push_back(built);
+        UINT_PTR idOrPopup = (item.flags & MF_POPUP) ? reinterpret_cast<UINT_PTR>(loadMenu(item.items)) : item.id;
+        appendMenu(menu, item.flags, idOrPopup, item.text.c_str());
     }
     return menu;
 }

@@ -33,6 +33,21 @@ BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
 
 BOOL WINAPI IsWindow(HWND window) { return model().find(window) != nullptr; }
 
+HWND WINAPI GetDlgItem(HWND dialog, int id) { return model().dialogItem(dialog, id); }
+
+int WINAPI GetWindowTextA(HWND window, LPSTR buffer, int bufferSize) {
+    if (!buffer || bufferSize <= 0) return 0;
+    buffer[0] = '\0';
+    if (!model().find(window)) return 0;
+    return static_cast<int>(model().send(window, WM_GETTEXT, static_cast<WPARAM>(bufferSize), reinterpret_cast<LPARAM>(buffer)));
+}
+
+BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
+    if (!model().find(window)) return FALSE;
+    model().send(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+    return TRUE;
+}
+
 BOOL WINAPI IsWindowEnabled(HWND window) { return model().isEnabled(window); }
 
 BOOL WINAPI EnableWindow(HWND window, BOOL enable) { return model().enableWindow(window, enable != FALSE); }

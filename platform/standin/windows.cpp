@@ -491,7 +491,6 @@ void Model::userMinimized(HWND window, bool minimized) {
 }  // namespace zarvo::standin
 
 using zarvo::standin::model;
-using zarvo::standin::Window;
 
 extern "C" {
 
@@ -513,27 +512,18 @@ BOOL WINAPI DestroyWindow(HWND window) { return model().destroyWindow(window); }
 
 BOOL WINAPI IsWindowVisible(HWND window) { return model().isVisible(window); }
 
-HWND WINAPI GetDlgItem(HWND dialog, int id) { return model().dialogItem(dialog, id); }
-
-int WINAPI GetWindowTextA(HWND window, LPSTR buffer, int bufferSize) {
+UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int bufferSize) {
     if (!buffer || bufferSize <= 0) return 0;
     buffer[0] = '\0';
-    if (!model().find(window)) return 0;
-    return static_cast<int>(model().send(window, WM_GETTEXT, static_cast<WPARAM>(bufferSize), reinterpret_cast<LPARAM>(buffer)));
+    HWND item = model().dialogItem(dialog, id);
+    return item ? static_cast<UINT>(model().send(item, WM_GETTEXT, static_cast<WPARAM>(bufferSize), reinterpret_cast<LPARAM>(buffer))) : 0;
 }
 
-BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
-    if (!model().find(window)) return FALSE;
-    model().send(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
-    return TRUE;
+BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+    HWND item = model().dialogItem(dialog, id);
+    if (item) model().send(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+    return item != nullptr;
 }
-
-UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int bufferSize) {
-    if (buffer && bufferSize > 0) buffer[0] = '\0';
-    return static_cast<UINT>(GetWindowTextA(model().dialogItem(dialog, id), buffer, bufferSize));
-}
-
-BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text) { return SetWindowTextA(model().dialogItem(dialog, id), text); }
 
 int WINAPI GetSystemMetrics(int index) { return model().systemMetric(index); }
 

@@ -4,34 +4,20 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <unistd.h>
-
 #include "peer.h"
 
 namespace zarvo::standin::qt {
 
 namespace {
 
-QStringList patternList(const QString& patterns) {
-    QStringList parts = patterns.split(QRegularExpression("[;\\s]+"), Qt::SkipEmptyParts);
-    // Windows matches "*.*" against every file, also one without an extension.
-    for (QString& part : parts) part = part == "*.*" ? "*" : part;
-    return parts;
-}
-
-// An OPENFILENAMEA filter pair as a Qt name filter: Qt takes the patterns from the label's trailing "(...)",
-// so that part has to name the patterns Qt matches: "All Files (*.*)" with "*.*" becomes "All Files (*)".
+// An OPENFILENAMEA filter pair as a Qt name filter: Qt takes the patterns from the label's trailing "(...)", split
+// at spaces, so that part names the patterns themselves: "All Files (*.*)" with "*.*" becomes "All Files (*)".
 QString nameFilter(const std::string& description, const std::string& patterns) {
-    QStringList wanted = patternList(fromModel(patterns));
-    QString label = fromModel(description);
-    static const QRegularExpression trailing("^(.*)\\(([^()]*)\\)\\s*$");
-    QRegularExpressionMatch match = trailing.match(label);
-    QStringList shown = match.hasMatch() ? match.captured(2).split(QRegularExpression("[;\\s]+"), Qt::SkipEmptyParts) : QStringList{};
-    shown.sort();
-    QStringList sortedWanted = wanted;
-    sortedWanted.sort();
-    if (match.hasMatch() && shown == sortedWanted) return label;
-    return (match.hasMatch() ? match.captured(1).trimmed() : label) + " (" + wanted.join(' ') + ")";
+    static const QRegularExpression separators("[;\\s]+"), trailing("\\s*\\([^()]*\\)\\s*$");
+    QStringList wanted = fromModel(patterns).split(separators, Qt::SkipEmptyParts);
+    // Windows matches "*.*" against every file, also one without an extension.
+    for (QString& pattern : wanted) pattern = pattern == "*.*" ? "*" : pattern;
+    return fromModel(description).remove(trailing) + " (" + wanted.join(' ') + ")";
 }
 
 }  // namespace
@@ -60,9 +46,7 @@ std::optional<std::string> QtPeer::openFileDialog(const FileDialogRequest& reque
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     QString chosen = dialog.selectedFiles().first();
     // Windows leaves the current directory where the file was found, unless told not to.
-    if (!(request.flags & OFN_NOCHANGEDIR) && chdir(QFile::encodeName(QFileInfo(chosen).absolutePath()).constData()) != 0) {
-        // the folder went away meanwhile; the current directory stays as it was
-    }
+    if (!(request.flags & OFN_NOCHANGEDIR)) QDir::setCurrent(QFileInfo(chosen).absolutePath());
     return QFile::encodeName(QDir::toNativeSeparators(chosen)).toStdString();
 }
 

@@ -137,7 +137,6 @@ private:
     QHash<QObject*, HWND> handles_;
     QHash<HWND, TopLevel> tops_;
     QPointer<DialogWindow> mainWindow_;  // the one top-level window of the main windows
-    HWND mainShown_ = nullptr;  // the main window it shows
     QIcon icon_;
     QMargins frame_;  // the window manager's frame, as the last shown window had it
     int menuBarHeight_ = 0, titleBarHeight_ = -1;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "icon.h"
 #include "peer.h"
@@ -35,19 +36,16 @@ QRect rectOf(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bo
 // a line is in that line.
 void sortInReadingOrder(std::vector<const Window*>& controls) {
     std::stable_sort(controls.begin(), controls.end(), [](const Window* a, const Window* b) { return a->rect.top < b->rect.top; });
-    std::vector<std::pair<int, const Window*>> lines;
-    int line = 0, middle = 0;
+    std::map<const Window*, std::pair<int, LONG>> place;  // its line, and where it starts in the line
+    int lines = 0, middle = 0;
     for (const Window* c : controls) {
-        if (lines.empty() || c->rect.top >= middle) {
+        if (lines == 0 || c->rect.top >= middle) {
             middle = (c->rect.top + c->rect.bottom) / 2;
-            ++line;
+            ++lines;
         }
-        lines.emplace_back(line, c);
+        place[c] = {lines, c->rect.left};
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second->rect.left < b.second->rect.left;
-    });
-    for (std::size_t i = 0; i < lines.size(); ++i) controls[i] = lines[i].second;
+    std::stable_sort(controls.begin(), controls.end(), [&place](const Window* a, const Window* b) { return place[a] < place[b]; });
 }
 
 }  // namespace
