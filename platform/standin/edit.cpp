@@ -14,9 +14,13 @@ LRESULT Model::editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lP
         setText(handle, lParam ? reinterpret_cast<const char*>(lParam) : "");
         notifyParent(handle, EN_CHANGE);
         return TRUE;
-    case WM_LBUTTONDOWN:
-        setFocus(handle);
+    case kTyped: {
+        std::string text = lParam ? std::string() : find(handle)->text;
+        if (wParam == '\b' && !text.empty()) text.pop_back();
+        if (wParam && wParam != '\b') text += static_cast<char>(wParam);
+        userEdited(handle, text);
         return 0;
+    }
     default:
         return defaultProcedure(handle, message, wParam, lParam);
     }
@@ -55,18 +59,6 @@ void Model::userEdited(HWND edit, const std::string& text) {
     w->text = std::move(kept);
     notify(edit, Change::Text);
     notifyParent(edit, EN_CHANGE);
-}
-
-void Model::typed(const InputEvent& event) {
-    Window* w = find(event.target);
-    if (!w || w->kind != ControlKind::Edit) return;
-    std::string text = event.wParam ? std::string() : w->text;
-    if (event.text == "\b") {
-        if (!text.empty()) text.pop_back();
-    } else {
-        text += event.text;
-    }
-    userEdited(event.target, text);
 }
 
 }  // namespace zarvo::standin

@@ -41,14 +41,10 @@ void Model::destroyMenu(HMENU handle) {
     for (const MenuItem& item : items) destroyMenu(item.popup);
 }
 
-HMENU Model::systemMenu(HWND window, bool revert) {
+HMENU Model::systemMenu(HWND window) {
     Window* w = find(window);
     if (!w || !w->topLevel() || !(w->style & WS_SYSMENU)) return nullptr;
     DialogState& d = w->dialog();
-    if (revert) {
-        destroyMenu(std::exchange(d.systemMenu, nullptr));
-        return nullptr;
-    }
     if (findMenu(d.systemMenu)) return d.systemMenu;
     // The window's own copy of the standard system menu. A window without a minimise box only offers Move and Close.
     d.systemMenu = createMenu();
@@ -163,7 +159,8 @@ HMENU WINAPI GetMenu(HWND window) {
     return w && w->topLevel() ? w->dialog().menu : nullptr;
 }
 
-HMENU WINAPI GetSystemMenu(HWND window, BOOL revert) { return model().systemMenu(window, revert != FALSE); }
+// The program never reverts a system menu to the standard one (revert TRUE).
+HMENU WINAPI GetSystemMenu(HWND window, BOOL /*revert*/) { return model().systemMenu(window); }
 
 HMENU WINAPI CreatePopupMenu(void) { return model().createMenu(); }
 

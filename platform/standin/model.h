@@ -168,18 +168,17 @@ public:
 // Input as the platform delivers it: keys go to whatever has the focus then, mouse and menu input to its window.
 struct InputEvent {
     // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_LBUTTONDOWN, WM_CONTEXTMENU, WM_COMMAND, WM_SYSCOMMAND,
-    // BM_CLICK; or kTyped, a key typed into an edit (text: the character, or "\b" for Backspace)
+    // BM_CLICK or kTyped
     UINT message = 0;
     HWND target = nullptr;  // none for keys: the focus at delivery
     WPARAM wParam = 0;
     LPARAM lParam = 0;
     unsigned modifiers = 0;
     bool focusTarget = false;  // the target takes the focus first, as a click into it would give it
-    std::string text{};
 };
 inline constexpr unsigned kShift = 1, kControl = 2, kAlt = 4;
-// Typing, as the tests do it: the edit's text with the character added at its end (or, with wParam TRUE, in place
-// of the whole text), as the view's field would hand it on.
+// Typing, as the tests do it, a message to the edit: the character in wParam ('\b' for Backspace, 0 for none) added
+// at the end of its text, or with lParam TRUE in place of the whole text, as the view's field would hand it on.
 inline constexpr UINT kTyped = 0x8000;
 
 enum class Retrieved { Message, Quit, Nothing };
@@ -251,7 +250,7 @@ public:
     // ---- Menus (menu.cpp) ----
     Menu* findMenu(HMENU handle);
     HMENU createMenu();
-    HMENU systemMenu(HWND window, bool revert);
+    HMENU systemMenu(HWND window);
     void refreshSystemMenu(HWND window);
     // The item by command (searching popups) or by position; its menu in *owner.
     MenuItem* findMenuItem(HMENU menu, UINT item, bool byPosition, Menu** owner = nullptr);
@@ -287,7 +286,6 @@ private:
     bool resolveInput(const InputEvent& event, MSG& msg);
     // edit.cpp
     LRESULT editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
-    void typed(const InputEvent& event);
     // button.cpp
     LRESULT buttonProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
     void setPushed(HWND button, bool pushed);

@@ -52,10 +52,6 @@ Retrieved Model::retrieve(MSG& msg, bool wait) {
             input_.pop_front();
             if (!resolveInput(event, msg)) continue;  // its window is gone or takes no input now
             if (event.focusTarget) setFocus(event.target);
-            if (event.message == kTyped) {
-                typed(event);
-                continue;
-            }
             if (!find(msg.hwnd)) continue;
             modifiers_ = event.modifiers;
             return Retrieved::Message;

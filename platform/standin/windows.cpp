@@ -336,7 +336,7 @@ LRESULT Model::defaultProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM
         // themselves: a right-click anywhere on the window opens the window's own system menu.
         if (!w->topLevel()) {
             send(top->handle, message, wParam, lParam);
-        } else if (w->dialog().systemMenu || systemMenu(handle, false)) {
+        } else if (w->dialog().systemMenu || systemMenu(handle)) {
             refreshSystemMenu(handle);
             peer_->showSystemMenu(handle, lParam == -1 ? clientOrigin(handle) : POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
         }

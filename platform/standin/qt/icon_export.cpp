@@ -1,5 +1,6 @@
 // Build tool: writes the program icon (the icon built into the stand-in) as PNG files for desktop environments.
-// Usage: zarvo_icon_export <directory> <size>...   writes <directory>/<size>x<size>/zarvo-address.png
+// Usage: zarvo_icon_export <directory> <size>...   writes <directory>/<size>x<size>/apps/zarvo-address.png, as the
+// desktop's icon theme lays them out
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
             else if (best->width() != size && image.width() > best->width()) best = &image;
         }
         QImage out = best->width() == size ? *best : best->scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QString dir = QString("%1/%2x%2").arg(argv[1]).arg(size);
+        QString dir = QString("%1/%2x%2/apps").arg(argv[1]).arg(size);
         if (!QDir().mkpath(dir) || !out.save(dir + "/zarvo-address.png", "PNG")) {
             std::fprintf(stderr, "zarvo_icon_export: cannot write %s\n", qPrintable(dir));
             return 1;

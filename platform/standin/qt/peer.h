@@ -16,13 +16,9 @@
 
 #include "model.h"
 
-class QFont;
-class QFontMetrics;
 class QKeyEvent;
 class QMenu;
 class QMenuBar;
-class QRect;
-class QSize;
 class QStyle;
 
 namespace zarvo::standin::qt {
