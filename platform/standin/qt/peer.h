@@ -120,9 +120,6 @@ private:
     // menu.cpp
     void rebuildMenuBar(HWND window);
     void fillMenu(QMenu* into, HMENU menu, HWND window, UINT message);
-    // accessible.cpp
-    void installAccessibility();
-    void removeAccessibility();
     // input.cpp
     void post(UINT message, HWND target, WPARAM wParam = 0, LPARAM lParam = 0);
     bool keyEvent(QObject* watched, QKeyEvent* event, bool press);

@@ -1,7 +1,9 @@
 // The Qt view's top-level windows: a widget for each dialog with its client area and menu bar, one shared by the
-// main windows, mirrored from the model as it changes; and what the desktop tells the model about screens, frames
-// and fonts.
+// main windows, mirrored from the model as it changes; what the desktop tells the model about screens, frames and
+// fonts; and what assistive technology is told of a window.
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -93,6 +95,28 @@ void DialogWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+namespace {
+
+// Beyond what Qt's own widgets tell assistive technology (AT-SPI on Linux desktops): that a dialog's window is a
+// window (the main one) or a dialog (a box it opens), not a bare widget.
+class WindowAccessible : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(DialogWindow* window) : QAccessibleWidget(window, QAccessible::Window) {}
+
+    QAccessible::Role role() const override {
+        const Window* w = model().find(static_cast<DialogWindow*>(widget())->handle);
+        return w && w->owner ? QAccessible::Dialog : QAccessible::Window;
+    }
+};
+
+QAccessibleInterface* windowAccessible(const QString& className, QObject* object) {
+    // Asked for each class of the object from its own up: answered for the first.
+    auto* window = dynamic_cast<DialogWindow*>(object);
+    return window && className == QString::fromLatin1(object->metaObject()->className()) ? new WindowAccessible(window) : nullptr;
+}
+
+}  // namespace
+
 QFont dialogFont(const std::string& face, int points) {
     static const char* const kWindowsFaces[] = {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif", "Tahoma", "Segoe UI"};
     bool windowsFace = face.empty();
@@ -107,11 +131,11 @@ QFont dialogFont(const std::string& face, int points) {
 QtPeer::QtPeer() : model_(Model::get()) {
     for (const QImage& image : programIconImages()) icon_.addPixmap(QPixmap::fromImage(image));
     qApp->installEventFilter(this);
-    installAccessibility();
+    QAccessible::installFactory(windowAccessible);
 }
 
 QtPeer::~QtPeer() {
-    removeAccessibility();
+    QAccessible::removeFactory(windowAccessible);
     if (qApp) qApp->removeEventFilter(this);
 }
 
