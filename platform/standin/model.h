@@ -63,7 +63,6 @@ struct ButtonState {
 struct Window {
     HWND handle = nullptr;
     ControlKind kind = ControlKind::Static;
-    std::string className;
     int id = 0;
     std::string text;
     DWORD style = 0;  // WS_VISIBLE, WS_DISABLED and WS_MINIMIZE follow the window's state
@@ -77,7 +76,7 @@ struct Window {
     std::string accessibleName;
     HWND describedBy = nullptr;
     bool destroying = false;
-    std::variant<DialogState, ButtonState, std::monostate> state;
+    std::variant<std::monostate, DialogState, ButtonState> state;
 
     bool topLevel() const { return kind == ControlKind::Dialog; }
     bool visibleFlag() const { return (style & WS_VISIBLE) != 0; }
@@ -151,7 +150,7 @@ public:
     virtual bool waitForInput();
     virtual BaseUnits dialogBaseUnits(const std::string& face, int points);
     virtual FrameSize frameSize(DWORD style, bool menuBar);
-    virtual std::optional<int> systemMetric(int index);
+    virtual std::optional<int> systemMetric(int /*index*/) { return std::nullopt; }  // headless: the model's own
     virtual RECT workArea();
     // Whether a text fits the width of an edit without ES_AUTOHSCROLL.
     virtual bool textFits(const Window& edit, const std::string& text);

@@ -175,17 +175,12 @@ WORD resourceId(HINSTANCE module, LPCSTR name) {
     return error == std::errc() && *end == '\0' ? id : 0;
 }
 
-// Icons loaded so far: the icon and the size it was loaded at.
-std::map<HICON, std::pair<WORD, SIZE>> g_icons;
-
-HICON loadIcon(WORD id, int cx, int cy, bool shared) {
+// An icon's handle only names it: the view draws the program's icon itself. LoadIconA shares one handle for each
+// icon; each LoadImageA gives a new one.
+HICON loadIcon(WORD id, bool shared) {
+    static std::uintptr_t unshared = 0;
     if (!programResources().icons.count(id)) return nullptr;
-    for (const auto& [handle, icon] : g_icons) {
-        if (shared && icon.first == id && icon.second.cx == cx && icon.second.cy == cy) return handle;
-    }
-    HICON handle = reinterpret_cast<HICON>(static_cast<std::uintptr_t>(0x30000 + 4 * g_icons.size()));
-    g_icons[handle] = {id, {cx, cy}};
-    return handle;
+    return reinterpret_cast<HICON>(shared ? 0x30000 + 4 * std::uintptr_t{id} : 0x80000 + 4 * ++unshared);
 }
 
 }  // namespace
@@ -252,14 +247,14 @@ HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
 }
 
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
-    // The stand-in has no system icons: only the program's own, at the system's icon size.
+    // The stand-in has no system icons: only the program's own.
     WORD id = instance ? resourceId(instance, name) : 0;
-    return id ? loadIcon(id, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), true) : nullptr;
+    return id ? loadIcon(id, true) : nullptr;
 }
 
-HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT /*loadFlags*/) {
+HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int /*cx*/, int /*cy*/, UINT /*loadFlags*/) {
     WORD id = instance && type == IMAGE_ICON ? resourceId(instance, name) : 0;
-    return id ? loadIcon(id, cx, cy, false) : nullptr;
+    return id ? loadIcon(id, false) : nullptr;
 }
 
 }  // extern "C"

@@ -135,11 +135,6 @@ SIZE baseUnits(HWND dialog) {
     return w ? SIZE{w->dialog().base.x, w->dialog().base.y} : SIZE{};
 }
 
-std::string className(HWND window) {
-    Window* w = model().find(window);
-    return w ? w->className : std::string();
-}
-
 void setSystemMetric(int index, int value) { model().metricOverrides[index] = value; }
 
 }  // namespace zarvo::standin::test

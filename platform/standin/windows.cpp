@@ -55,8 +55,6 @@ FrameSize Peer::frameSize(DWORD style, bool menuBar) {
     return {border, border + caption + (menuBar ? model.systemMetric(SM_CYMENU) : 0), border, border};
 }
 
-std::optional<int> Peer::systemMetric(int index) { return headlessMetric(index); }
-
 RECT Peer::workArea() {
     Model& model = Model::get();
     return {0, 0, model.systemMetric(SM_CXSCREEN), model.systemMetric(SM_CYSCREEN) - 40};
@@ -137,9 +135,8 @@ RECT Model::mapDialogRect(HWND dialog, RECT units) {
 // ---- Creating and destroying ----
 
 HWND Model::createDialog(const rc::DialogTemplate& t, HWND owner, DLGPROC dialogProc, LPARAM initParam) {
-    for (const rc::ControlTemplate& c : t.controls) {
-        if (!kindOfClass(c.className)) return nullptr;  // a control that cannot be made fails the whole dialog
-    }
+    // A control that cannot be made fails the whole dialog.
+    if (std::any_of(t.controls.begin(), t.controls.end(), [](const rc::ControlTemplate& c) { return !kindOfClass(c.className); })) return nullptr;
     if (t.menu && !rc::programResources().menus.count(t.menu)) return nullptr;
     Window& d = addDialog(t, owner, dialogProc);
     HWND handle = d.handle;
@@ -166,7 +163,6 @@ Window& Model::addDialog(const rc::DialogTemplate& t, HWND owner, DLGPROC dialog
     Window& d = *window;
     d.handle = newHandle<HWND>();
     d.kind = ControlKind::Dialog;
-    d.className = "#32770";  // the dialog class
     d.text = t.caption;
     d.style = t.style & ~(WS_VISIBLE | WS_CHILD);  // shown at the end, when the template asks for it
     d.exStyle = t.exStyle;
@@ -217,7 +213,6 @@ void Model::addControl(Window& dialog, const rc::ControlTemplate& c) {
     Window& w = *window;
     w.handle = newHandle<HWND>();
     w.kind = *kindOfClass(c.className);
-    w.className = c.className;
     w.id = c.id;
     w.style = c.style | WS_CHILD;
     w.exStyle = c.exStyle;
@@ -229,7 +224,6 @@ void Model::addControl(Window& dialog, const rc::ControlTemplate& c) {
     w.text = c.text;
     if (w.kind == ControlKind::Edit && (w.style & ES_UPPERCASE)) w.text = codepage::upperCase(w.text);
     if (w.kind == ControlKind::Button) w.state.emplace<ButtonState>();
-    else w.state.emplace<std::monostate>();
     dialog.children.push_back(w.handle);
     windows_.emplace(w.handle, std::move(window));
 }
