@@ -152,7 +152,7 @@ public:
     virtual FrameSize frameSize(DWORD style, bool menuBar);
     virtual std::optional<int> systemMetric(int /*index*/) { return std::nullopt; }  // headless: the model's own
     virtual RECT workArea();
-    // Whether a text fits the width of an edit without ES_AUTOHSCROLL.
+    // Whether a text fits the width of an edit (no field here scrolls its text: none has ES_AUTOHSCROLL).
     virtual bool textFits(const Window& edit, const std::string& text);
     // The live outer rectangle and client origin of a shown top-level window, when the platform can tell them.
     virtual bool windowRect(HWND /*window*/, RECT& /*outer*/, POINT& /*clientOrigin*/) { return false; }
@@ -222,8 +222,7 @@ public:
 
     // ---- Edit controls (edit.cpp) ----
     // What a field keeps of a text the user put between before and after (its text around the caret): one line
-    // without control characters, in upper case with ES_UPPERCASE, and without ES_AUTOHSCROLL no more than fits the
-    // field's width.
+    // without control characters, in upper case with ES_UPPERCASE, and no more than fits the field's width.
     std::string keptText(const Window& edit, std::string_view text, const std::string& before = {}, const std::string& after = {});
     // The field's whole text as the user left it (typing, pasting, undoing, assistive technology), kept to those
     // rules; it is set, and the field reports EN_CHANGE, unless it is what the field holds already.

@@ -398,7 +398,7 @@ bool Model::showWindow(HWND handle, int command) {
         set(WS_VISIBLE, show, Change::Visible);
         return wasVisible;
     }
-    bool minimize = command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE;
+    bool minimize = command == SW_MINIMIZE || command == SW_SHOWMINNOACTIVE;
     if (show && command != SW_SHOW) set(WS_MINIMIZE, minimize, Change::Minimized);
     set(WS_VISIBLE, show, Change::Visible);
     if (!show || minimize) {
