@@ -13,16 +13,10 @@ HWND Model::focus() {
     return focused && find(focused) ? focused : active_;
 }
 
+// Nothing here takes the focus away from every window (SetFocus(NULL)).
 HWND Model::setFocus(HWND handle) {
     HWND previous = focus();
     Window* w = find(handle);
-    if (!handle) {
-        if (Window* active = find(active_)) {
-            active->dialog().focus = nullptr;
-            notify(active_, Change::Focus);
-        }
-        return previous;
-    }
     if (!w || !w->enabledFlag()) return nullptr;
     Window& top = *topLevelOf(handle);
     if (top.dialog().focus != handle) {

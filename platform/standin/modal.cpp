@@ -53,7 +53,7 @@ std::optional<std::string> Peer::openFileDialog(const FileDialogRequest& request
     ModalLoop loop;
     loop.kind = ModalKind::FileDialog;
     loop.owner = request.owner;
-    loop.title = request.title.empty() ? "Open" : request.title;
+    loop.title = "Open";
     loop.fileDialog = &request;
     modalStarted(loop);
     return loop.chosenFile;
@@ -138,11 +138,9 @@ bool Model::openFileName(OPENFILENAMEA& ofn) {
         request.filters.emplace_back(description, p);
         p += std::strlen(p) + 1;
     }
-    request.filterIndex = static_cast<int>(ofn.nFilterIndex);
     request.initialDir = ofn.lpstrInitialDir ? ofn.lpstrInitialDir : "";
     request.initialFile.assign(ofn.lpstrFile, strnlen(ofn.lpstrFile, ofn.nMaxFile));
     request.defaultExtension = ofn.lpstrDefExt ? ofn.lpstrDefExt : "";
-    request.title = ofn.lpstrTitle ? ofn.lpstrTitle : "";
     request.flags = ofn.Flags;
 
     // The view draws the dialog itself, with its owner disabled meanwhile and brought forward again afterwards.

@@ -116,15 +116,14 @@ struct FrameSize {
     int left = 0, top = 0, right = 0, bottom = 0;  // top includes the caption and the menu bar
 };
 
-// A request for the file-open dialog, read out of an OPENFILENAMEA.
+// A request for the file-open dialog, read out of an OPENFILENAMEA: the parts the program fills in. It sets no title
+// (the dialog's own, "Open") and no filter index (the first filter).
 struct FileDialogRequest {
     HWND owner = nullptr;
     std::vector<std::pair<std::string, std::string>> filters;  // description, patterns ("*.smc;*.sfc")
-    int filterIndex = 0;  // 1-based; 0 picks the first
     std::string initialDir;
     std::string initialFile;  // lpstrFile as it came in
     std::string defaultExtension;
-    std::string title;  // empty: the platform's default title
     DWORD flags = 0;
 };
 

@@ -24,8 +24,6 @@ using Found = std::map<std::pair<WORD, WORD>, Bytes>;  // every resource's data,
 
 // Little-endian reads over one resource; reading past its end gives 0 and marks the cursor broken.
 struct Cursor {
-    explicit Cursor(Bytes data) : data(data) {}
-
     Bytes data;
     std::size_t at = 0;
     bool ok = true;
@@ -189,7 +187,7 @@ bool readResources(const unsigned char* data, std::size_t size, Resources& out, 
     Found found;
     for (std::size_t at = 0; at < size;) {
         // Each resource: its data size, its header size, type and name, then fields the stand-in has no use for.
-        Cursor header(Bytes(data + at, size - at));
+        Cursor header{Bytes(data + at, size - at)};
         DWORD dataSize = header.dword(), headerSize = header.dword();
         WORD type = header.ordinal(), id = header.ordinal();
         if (!header.ok || headerSize < header.at || headerSize > size - at || dataSize > size - at - headerSize) {
@@ -203,9 +201,9 @@ bool readResources(const unsigned char* data, std::size_t size, Resources& out, 
         auto [type, id] = key;
         out.all.insert(key);
         bool ok = true;
-        if (type == kDialogType) ok = readDialog(Cursor(bytes), out.dialogs[id]);
-        if (type == kMenuType) ok = readMenu(Cursor(bytes), out.menus[id]);
-        if (type == kGroupIconType) ok = readIconGroup(Cursor(bytes), found, out.icons[id]);
+        if (type == kDialogType) ok = readDialog(Cursor{bytes}, out.dialogs[id]);
+        if (type == kMenuType) ok = readMenu(Cursor{bytes}, out.menus[id]);
+        if (type == kGroupIconType) ok = readIconGroup(Cursor{bytes}, found, out.icons[id]);
         if (!ok) {
             error = "damaged resource " + std::to_string(id) + " of type " + std::to_string(type);
             return false;

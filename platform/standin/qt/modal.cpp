@@ -23,15 +23,12 @@ QString nameFilter(const std::string& description, const std::string& patterns) 
 }  // namespace
 
 std::optional<std::string> QtPeer::openFileDialog(const FileDialogRequest& request) {
-    QFileDialog dialog(topWidget(request.owner), request.title.empty() ? QStringLiteral("Open") : fromModel(request.title));
+    QFileDialog dialog(topWidget(request.owner), QStringLiteral("Open"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode((request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     QStringList filters;
     for (const auto& [description, patterns] : request.filters) filters << nameFilter(description, patterns);
-    if (!filters.isEmpty()) {
-        dialog.setNameFilters(filters);
-        dialog.selectNameFilter(filters[request.filterIndex > 0 && request.filterIndex <= filters.size() ? request.filterIndex - 1 : 0]);
-    }
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);  // the first one selected
     if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(fromModel(request.defaultExtension));
     // A path already in the file buffer decides the folder; otherwise the initial directory does.
     QString initialFile = QFile::decodeName(request.initialFile.c_str());
@@ -45,8 +42,8 @@ std::optional<std::string> QtPeer::openFileDialog(const FileDialogRequest& reque
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     QString chosen = dialog.selectedFiles().first();
-    // Windows leaves the current directory where the file was found, unless told not to.
-    if (!(request.flags & OFN_NOCHANGEDIR)) QDir::setCurrent(QFileInfo(chosen).absolutePath());
+    // Windows leaves the current directory where the file was found (the program does not tell it not to).
+    QDir::setCurrent(QFileInfo(chosen).absolutePath());
     return QFile::encodeName(QDir::toNativeSeparators(chosen)).toStdString();
 }
 
