@@ -25,7 +25,6 @@ rc::DialogTemplate messageBoxTemplate(const std::string& text, const std::string
     rc::DialogTemplate box;
     box.style = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT;
     box.caption = title;
-    box.fontFace = "MS Shell Dlg";
     box.fontPoints = 8;
     int lines = 1, longest = 0, current = 0;
     for (char c : text) {

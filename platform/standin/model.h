@@ -46,8 +46,7 @@ struct DialogState {
     // Whether the focused control shows that it has the focus. As Windows' dialogs do, a new one hides it until
     // the user moves the focus with the keyboard (Tab, the arrow keys); from then on it shows.
     bool focusShown = false;
-    std::string fontFace;
-    int fontPoints = 0;
+    int fontPoints = 0;  // of the template's font, whose face stands for the desktop's (0: the system font)
     BaseUnits base;
     bool modal = false, ended = false;
     INT_PTR result = 0;
@@ -147,7 +146,7 @@ public:
     virtual void changed(HWND /*window*/, Change /*what*/) {}
     // Waits until input may have arrived. False when nothing can ever arrive.
     virtual bool waitForInput();
-    virtual BaseUnits dialogBaseUnits(const std::string& face, int points);
+    virtual BaseUnits dialogBaseUnits(int points);
     virtual FrameSize frameSize(DWORD style, bool menuBar);
     virtual std::optional<int> systemMetric(int /*index*/) { return std::nullopt; }  // headless: the model's own
     virtual RECT workArea();

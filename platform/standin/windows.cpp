@@ -42,7 +42,7 @@ std::optional<ControlKind> kindOfClass(const std::string& className) {
 
 bool Peer::waitForInput() { return model().idleHook && model().idleHook(); }
 
-BaseUnits Peer::dialogBaseUnits(const std::string& /*face*/, int points) {
+BaseUnits Peer::dialogBaseUnits(int points) {
     if (points <= 0) return {8, 16};  // the system font
     // 8-point MS Sans Serif at 96 dots per inch gives 6 by 13; other sizes scale with it.
     return {std::max(1, mulDiv(6, points, 8)), std::max(1, mulDiv(13, points, 8))};
@@ -171,11 +171,8 @@ Window& Model::addDialog(const rc::DialogTemplate& t, HWND owner, DLGPROC dialog
     d.units = {t.x, t.y, t.x + t.cx, t.y + t.cy};
     DialogState& state = d.state.emplace<DialogState>();
     state.procedure = dialogProc;
-    if (t.style & DS_SETFONT) {
-        state.fontFace = t.fontFace;
-        state.fontPoints = t.fontPoints;
-    }
-    state.base = peer_->dialogBaseUnits(state.fontFace, state.fontPoints);
+    if (t.style & DS_SETFONT) state.fontPoints = t.fontPoints;
+    state.base = peer_->dialogBaseUnits(state.fontPoints);
     if (t.menu) {
         state.menu = loadMenu(rc::programResources().menus.at(t.menu));
         findMenu(state.menu)->window = d.handle;

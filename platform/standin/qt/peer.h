@@ -31,9 +31,9 @@ std::string toModel(const QString& text);
 // Win32 text to what a Qt widget shows: "\r\n" line ends, and "&x" mnemonics dropped ("&&" is one "&").
 QString plainText(const std::string& text, bool mnemonics);
 
-// The font a template's FONT statement stands for: the old Windows dialog faces are the desktop's UI font, and
-// their 8 points its size.
-QFont dialogFont(const std::string& face, int points);
+// The font a template's FONT statement stands for: the old Windows dialog face it names (every template here names
+// one) is the desktop's UI font, and its 8 points the desktop's size.
+QFont dialogFont(int points);
 
 // Where the style draws a button's text in a button of that size (BS_AUTOCHECKBOX, BS_AUTORADIOBUTTON or a push
 // button), and the lines of its text as the view shows them there: its own line breaks, and with BS_MULTILINE
@@ -70,7 +70,7 @@ public:
 
     void changed(HWND window, Change what) override;
     bool waitForInput() override;
-    BaseUnits dialogBaseUnits(const std::string& face, int points) override;
+    BaseUnits dialogBaseUnits(int points) override;
     FrameSize frameSize(DWORD style, bool menuBar) override;
     std::optional<int> systemMetric(int index) override;
     RECT workArea() override;

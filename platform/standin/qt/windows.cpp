@@ -117,11 +117,7 @@ QAccessibleInterface* windowAccessible(const QString& className, QObject* object
 
 }  // namespace
 
-QFont dialogFont(const std::string& face, int points) {
-    static const char* const kWindowsFaces[] = {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif", "Tahoma", "Segoe UI"};
-    bool windowsFace = face.empty();
-    for (const char* known : kWindowsFaces) windowsFace = windowsFace || fromModel(face).compare(known, Qt::CaseInsensitive) == 0;
-    if (!windowsFace) return QFont(fromModel(face), points > 0 ? points : 8);
+QFont dialogFont(int points) {
     // The system's dialog size, for which templates write 8 points: the desktop's.
     QFont font = QApplication::font();
     if (points > 0 && points != 8 && font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * points / 8.0);
@@ -272,7 +268,7 @@ void QtPeer::build(HWND handle) {
         if (!w->owner) mainWindow_ = window;
     }
     TopLevel top{window, new QWidget(window), nullptr};
-    top.client->setFont(dialogFont(w->dialog().fontFace, w->dialog().fontPoints));
+    top.client->setFont(dialogFont(w->dialog().fontPoints));
     if (w->dialog().menu) {
         // A menu bar sits above the client area, as on Windows, and draws in the desktop's menu font.
         top.menuBar = new QMenuBar(window);
