@@ -236,25 +236,19 @@ void Model::sendDestroy(HWND handle) {
     for (HWND child : children) sendDestroy(child);
 }
 
+// The program destroys, shows and hides its dialogs, never a control on its own.
 bool Model::destroyWindow(HWND handle) {
     Window* w = find(handle);
-    if (!w || w->destroying) return false;
-    if (w->topLevel()) {
-        for (HWND other : topLevelWindows()) {  // owned windows go first
-            if (Window* o = find(other); o && o->owner == handle) destroyWindow(other);
-        }
-        if (find(handle) && find(handle)->visibleFlag()) showWindow(handle, SW_HIDE);
+    if (!w || !w->topLevel() || w->destroying) return false;
+    for (HWND other : topLevelWindows()) {  // owned windows go first
+        if (Window* o = find(other); o && o->owner == handle) destroyWindow(other);
     }
+    if (find(handle) && find(handle)->visibleFlag()) showWindow(handle, SW_HIDE);
     // WM_DESTROY reaches the window first and then its controls, which all still exist meanwhile.
     sendDestroy(handle);
     if (!find(handle)) return true;
     notify(handle, Change::Destroyed);
-    HWND parent = find(handle)->parent;
     destroyTree(handle);
-    if (Window* p = find(parent)) {
-        std::erase(p->children, handle);
-        if (p->dialog().focus == handle) p->dialog().focus = nullptr;
-    }
     // Messages still queued for a window that is gone are dropped with it.
     std::erase_if(posted_, [this](const MSG& m) { return m.hwnd && !find(m.hwnd); });
     return true;
@@ -383,7 +377,7 @@ void Model::notifyParent(HWND control, WORD code) {
 
 bool Model::showWindow(HWND handle, int command) {
     Window* w = find(handle);
-    if (!w) return false;
+    if (!w || !w->topLevel()) return false;
     bool wasVisible = w->visibleFlag();
     auto set = [&](DWORD flag, bool on, Change change) {
         if (((w->style & flag) != 0) == on) return;
@@ -391,10 +385,6 @@ bool Model::showWindow(HWND handle, int command) {
         notify(handle, change);
     };
     bool show = command != SW_HIDE;
-    if (!w->topLevel()) {
-        set(WS_VISIBLE, show, Change::Visible);
-        return wasVisible;
-    }
     bool minimize = command == SW_MINIMIZE || command == SW_SHOWMINNOACTIVE;
     if (show && command != SW_SHOW) set(WS_MINIMIZE, minimize, Change::Minimized);
     set(WS_VISIBLE, show, Change::Visible);
@@ -456,18 +446,14 @@ bool Model::isEnabled(HWND handle) {
     return w && w->enabledFlag();
 }
 
+// Only dialogs are switched off and on here: the owner of a modal box while it runs.
 bool Model::enableWindow(HWND handle, bool enable) {
     Window* w = find(handle);
-    if (!w) return false;
+    if (!w || !w->topLevel()) return false;
     bool wasDisabled = !w->enabledFlag();
     if (wasDisabled == !enable) return wasDisabled;
     w->style = enable ? (w->style & ~WS_DISABLED) : (w->style | WS_DISABLED);
     notify(handle, Change::Enabled);
-    // A control that is switched off loses the focus.
-    if (Window* top = topLevelOf(handle); !enable && !w->topLevel() && top->dialog().focus == handle) {
-        top->dialog().focus = nullptr;
-        notify(top->handle, Change::Focus);
-    }
     return wasDisabled;
 }
 

@@ -455,11 +455,8 @@ void QtPeer::update(HWND handle, Change what) {
     case Change::Accessible: applyAccessible(*w, widget); break;
     case Change::Check: applyCheck(*w, widget); break;
     case Change::Pushed: static_cast<QAbstractButton*>(widget)->setDown(w->button().pushed); break;
-    // A disabled top-level window (the owner of a modal box) keeps its look; its input is held back.
-    case Change::Enabled: widget->setEnabled(top || w->enabledFlag()); break;
     case Change::Visible:
-        if (!top) widget->setVisible(w->visibleFlag());
-        else if (w->visibleFlag()) show(handle);
+        if (w->visibleFlag()) show(handle);
         else if (shows) widget->hide();
         break;
     case Change::Geometry: applyGeometry(*w); break;
@@ -479,6 +476,8 @@ void QtPeer::update(HWND handle, Change what) {
         widget->activateWindow();
         applyFocus(handle);
         break;
+    // A disabled window (the owner of a modal box) keeps its look; its input is held back (input.cpp).
+    case Change::Enabled:
     case Change::Created:
     case Change::Destroyed: break;
     }
