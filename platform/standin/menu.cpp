@@ -130,10 +130,8 @@ bool Model::modifyMenu(HMENU handle, UINT position, UINT flags, UINT_PTR idOrPop
     Menu* owner = nullptr;
     MenuItem* existing = findMenuItem(handle, position, (flags & MF_BYPOSITION) != 0, &owner);
     std::optional<MenuItem> item = itemFromFlags(*this, flags, idOrPopup, text);
-    if (!existing || !item) return false;
-    // A popup the item held before goes with it, unless the new item keeps it.
-    if (existing->popup && existing->popup != item->popup) destroyMenu(existing->popup);
-    if (item->popup) findMenu(item->popup)->parent = owner->handle;
+    // The program changes an item's text and check mark in place, never a popup.
+    if (!existing || !item || existing->popup || item->popup) return false;
     *existing = *item;
     menuChanged(owner->handle);
     return true;

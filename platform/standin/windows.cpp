@@ -17,8 +17,6 @@ int headlessMetric(int index) {
     case SM_CYSCREEN: return 1080;
     case SM_CYCAPTION: return 22;
     case SM_CXFIXEDFRAME: return 3;
-    case SM_CXICON:
-    case SM_CYICON: return 32;
     case SM_CYMENU: return 20;
     case SM_CXSMICON:
     case SM_CYSMICON: return 16;
@@ -307,9 +305,8 @@ LRESULT Model::defaultProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM
         HICON& slot = wParam == ICON_BIG ? w->dialog().bigIcon : w->dialog().smallIcon;
         return reinterpret_cast<LRESULT>(std::exchange(slot, reinterpret_cast<HICON>(lParam)));
     }
-    case WM_SYSCOMMAND:
-        if (w->topLevel()) systemCommand(handle, wParam, lParam);
-        else send(top->handle, message, wParam, lParam);
+    case WM_SYSCOMMAND:  // a control's is its dialog's
+        systemCommand(top->handle, wParam, lParam);
         return 0;
     case WM_SYSKEYDOWN:
         // Alt+F4 closes the window the key was typed in, Alt+Space opens its system menu.

@@ -227,8 +227,6 @@ typedef struct tagOFNA {
 #define SM_CYSCREEN 1
 #define SM_CYCAPTION 4
 #define SM_CXFIXEDFRAME 7
-#define SM_CXICON 11
-#define SM_CYICON 12
 #define SM_CYMENU 15
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QHash>
-#include <QIcon>
 #include <QMargins>
 #include <QObject>
 #include <QPointer>
@@ -61,7 +60,6 @@ public:
     QtPeer();
     ~QtPeer() override;
 
-    QIcon programIcon() const { return icon_; }
     // The widget that shows a model's window, and the model's window a widget of this view shows (null for others).
     QWidget* widgetOf(HWND window) const;
     const Window* windowOf(const QObject* widget) const;
@@ -130,7 +128,6 @@ private:
     QHash<QObject*, HWND> handles_;
     QHash<HWND, TopLevel> tops_;
     QPointer<DialogWindow> mainWindow_;  // the one top-level window of the main windows
-    QIcon icon_;
     QMargins frame_;  // the window manager's frame, as the last shown window had it
     int menuBarHeight_ = 0, titleBarHeight_ = -1;
     int applying_ = 0;  // the view is setting widgets from the model: their signals are no user input

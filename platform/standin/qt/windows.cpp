@@ -125,7 +125,10 @@ QFont dialogFont(int points) {
 }
 
 QtPeer::QtPeer() : model_(Model::get()) {
-    for (const QImage& image : programIconImages()) icon_.addPixmap(QPixmap::fromImage(image));
+    // Every window of the application shows the program's icon.
+    QIcon icon;
+    for (const QImage& image : programIconImages()) icon.addPixmap(QPixmap::fromImage(image));
+    QApplication::setWindowIcon(icon);
     qApp->installEventFilter(this);
     QAccessible::installFactory(windowAccessible);
 }
@@ -186,23 +189,17 @@ FrameSize QtPeer::frameSize(DWORD, bool menuBar) {
     return {frame_.left(), frame_.top() + titleBarHeight() + (menuBar ? menuBarHeight() : 0), frame_.right(), frame_.bottom()};
 }
 
+// The metrics the program asks for; the frame is the view's own (frameSize).
 std::optional<int> QtPeer::systemMetric(int index) {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return std::nullopt;
-    QRect whole = screen->geometry(), work = screen->availableGeometry();
+    QRect work = screen->availableGeometry();
     switch (index) {
-    case SM_CXSCREEN: return whole.width();
-    case SM_CYSCREEN: return whole.height();
     // Windows counts a maximised window's sizing borders, which hang off the work area, 8 pixels a side.
     case SM_CXMAXIMIZED: return work.width() + 16;
     case SM_CYMAXIMIZED: return work.height() + 16;
     case SM_CXSMICON:
     case SM_CYSMICON: return QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
-    case SM_CXICON:
-    case SM_CYICON: return QApplication::style()->pixelMetric(QStyle::PM_LargeIconSize);
-    case SM_CYMENU: return menuBarHeight();
-    case SM_CYCAPTION: return frame_.top() > frame_.left() ? std::optional<int>(frame_.top() - frame_.left()) : std::nullopt;
-    case SM_CXFIXEDFRAME: return frame_.left() > 0 ? std::optional<int>(frame_.left()) : std::nullopt;
     default: return std::nullopt;
     }
 }
@@ -262,7 +259,6 @@ void QtPeer::build(HWND handle) {
         if (titleBarHeight() > 0) flags = (flags & (Qt::WindowType_Mask | Qt::WindowStaysOnTopHint)) | Qt::FramelessWindowHint;
         window = new DialogWindow(owner, flags);
         if (titleBarHeight() > 0) window->titleBar = new TitleBar(window, (w->style & WS_MINIMIZEBOX) != 0);
-        window->setWindowIcon(icon_);
         window->handle = handle;
         handles_.insert(window, handle);
         if (!w->owner) mainWindow_ = window;
