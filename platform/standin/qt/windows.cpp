@@ -56,10 +56,12 @@ void sortInReadingOrder(std::vector<const Window*>& controls) {
 // there offers Maximize, which a window of one fixed size has no use for and which Qt's window cannot follow.
 class TitleBar : public QWidget {
 public:
-    TitleBar(QWidget* window, bool minimize) : QWidget(window), title_(new QLabel(this)) {
+    TitleBar(QWidget* window, bool minimize) : QWidget(window) {
+        auto* title = new QLabel(this);
+        if (window) connect(window, &QWidget::windowTitleChanged, title, &QLabel::setText);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 2, 2, 2);
-        row->addWidget(title_, 1);
+        row->addWidget(title, 1);
         auto addButton = [&](QStyle::StandardPixmap icon, const char* name, auto action) {
             auto* button = new QToolButton(this);
             button->setIcon(style()->standardIcon(icon));
@@ -74,25 +76,16 @@ public:
         setAutoFillBackground(true);
         setBackgroundRole(QPalette::Button);
     }
-    void setTitle(const QString& title) { title_->setText(title); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && window()->windowHandle()) window()->windowHandle()->startSystemMove();
     }
-
-private:
-    QLabel* title_;
 };
 
 void DialogWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (handle) model().postInput(InputEvent{WM_SYSCOMMAND, handle, SC_CLOSE});
-}
-
-void DialogWindow::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::WindowTitleChange && titleBar) static_cast<TitleBar*>(titleBar)->setTitle(windowTitle());
-    QWidget::changeEvent(event);
 }
 
 namespace {
