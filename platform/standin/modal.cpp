@@ -64,7 +64,6 @@ INT_PTR Model::dialogBox(const rc::DialogTemplate& t, HWND owner, DLGPROC dialog
     HWND dialog = createDialog(t, loop.owner, dialogProc, initParam);
     if (!dialog) return -1;
     DialogState& d = find(dialog)->dialog();
-    d.modal = true;
     if (loop.owner && !d.ended && isEnabled(loop.owner)) {
         enableWindow(loop.owner, false);
         d.disabledOwner = loop.owner;
@@ -106,11 +105,9 @@ bool Model::endDialog(HWND dialog, INT_PTR result) {
     DialogState& d = w->dialog();
     d.ended = true;
     d.result = result;
-    if (d.modal) {
-        // The owner comes back before the box goes, so that it is the one activated.
-        if (HWND owner = std::exchange(d.disabledOwner, nullptr)) enableWindow(owner, true);
-        showWindow(dialog, SW_HIDE);
-    }
+    // The owner comes back before the box goes, so that it is the one activated. (The program ends modal boxes only.)
+    if (HWND owner = std::exchange(d.disabledOwner, nullptr)) enableWindow(owner, true);
+    showWindow(dialog, SW_HIDE);
     return true;
 }
 

@@ -48,7 +48,7 @@ struct DialogState {
     bool focusShown = false;
     int fontPoints = 0;  // of the template's font, whose face stands for the desktop's (0: the system font)
     BaseUnits base;
-    bool modal = false, ended = false;
+    bool ended = false;  // by EndDialog
     INT_PTR result = 0;
     HWND disabledOwner = nullptr;  // the owner a modal loop disabled, enabled again at its end
 };
