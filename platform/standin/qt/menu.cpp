@@ -52,7 +52,7 @@ void QtPeer::rebuildMenuBar(HWND handle) {
 }
 
 void QtPeer::showSystemMenu(HWND handle, POINT at) {
-    QWidget* window = topWidget(handle);
+    QWidget* window = widgetOf(handle);
     HMENU menu = model_.systemMenu(handle);
     if (!window || !menu) return;
     QMenu popup(window);

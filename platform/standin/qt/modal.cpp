@@ -23,7 +23,7 @@ QString nameFilter(const std::string& description, const std::string& patterns) 
 }  // namespace
 
 std::optional<std::string> QtPeer::openFileDialog(const FileDialogRequest& request) {
-    QFileDialog dialog(topWidget(request.owner), QStringLiteral("Open"));
+    QFileDialog dialog(widgetOf(request.owner), QStringLiteral("Open"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode((request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     QStringList filters;

@@ -104,7 +104,6 @@ private:
     void rememberFrame(QWidget* window);
     int menuBarHeight();
     int titleBarHeight();
-    QWidget* topWidget(HWND window) const;
     bool showsIn(HWND window) const;  // whether the dialog is the one its top-level window shows
     // edit.cpp, button.cpp, static.cpp
     QWidget* buildEdit(const Window& edit, QWidget* parent);

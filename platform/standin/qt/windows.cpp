@@ -138,11 +138,6 @@ const Window* QtPeer::windowOf(const QObject* widget) const {
     return found == handles_.constEnd() ? nullptr : model_.find(*found);
 }
 
-QWidget* QtPeer::topWidget(HWND window) const {
-    auto found = tops_.constFind(window);
-    return found == tops_.constEnd() ? nullptr : found->window.data();
-}
-
 bool QtPeer::showsIn(HWND window) const {
     auto found = tops_.constFind(window);
     return found != tops_.constEnd() && found->window && found->window->handle == window;
@@ -220,7 +215,7 @@ bool QtPeer::windowRect(HWND handle, RECT& outer, POINT& clientOrigin) {
 }
 
 void QtPeer::startMove(HWND window) {
-    QWidget* widget = topWidget(window);
+    QWidget* widget = widgetOf(window);
     if (widget && widget->windowHandle()) widget->windowHandle()->startSystemMove();
 }
 
@@ -243,7 +238,7 @@ void QtPeer::build(HWND handle) {
     if (!w || tops_.contains(handle)) return;
     DialogWindow* window = w->owner ? nullptr : mainWindow_.data();
     if (!window) {
-        QWidget* owner = topWidget(w->owner);
+        QWidget* owner = widgetOf(w->owner);
         Qt::WindowFlags flags = (owner ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
         if (w->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (w->style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
@@ -416,7 +411,7 @@ void QtPeer::applyAccessible(const Window& w, QWidget* widget, bool focusing) {
 }
 
 void QtPeer::applyTopmost(const Window& w) {
-    QWidget* widget = topWidget(w.handle);
+    QWidget* widget = widgetOf(w.handle);
     if (!widget || !showsIn(w.handle)) return;
     bool on = (w.exStyle & WS_EX_TOPMOST) != 0;
     if (widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) return;
