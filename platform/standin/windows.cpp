@@ -393,19 +393,19 @@ bool Model::showWindow(HWND handle, int command) {
     return wasVisible;
 }
 
+// The program places and raises its dialogs, never a control on its own.
 bool Model::setWindowPos(HWND handle, HWND insertAfter, int x, int y, UINT flags) {
     Window* w = find(handle);
-    if (!w) return false;
-    if (!(flags & SWP_NOZORDER) && w->topLevel() && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST)) {
+    if (!w || !w->topLevel()) return false;
+    if (!(flags & SWP_NOZORDER) && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST)) {
         DWORD exStyle = insertAfter == HWND_TOPMOST ? (w->exStyle | WS_EX_TOPMOST) : (w->exStyle & ~WS_EX_TOPMOST);
         if (std::exchange(w->exStyle, exStyle) != exStyle) notify(handle, Change::Topmost);
     }
-    // Every window here has the size of its template: only the corner moves.
+    // Every window here has the size of its template: only the corner moves, from where the window is now.
     if (!(flags & SWP_NOMOVE)) {
         RECT current;
         windowRect(handle, current);
-        if (w->topLevel()) w->rect = current;
-        w->rect = {x, y, x + (w->rect.right - w->rect.left), y + (w->rect.bottom - w->rect.top)};
+        w->rect = {x, y, x + (current.right - current.left), y + (current.bottom - current.top)};
         notify(handle, Change::Geometry);
     }
     return true;

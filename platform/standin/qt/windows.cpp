@@ -363,15 +363,8 @@ void QtPeer::applyText(const Window& w, QWidget* widget) {
     --applying_;
 }
 
+// A dialog's size and place; its controls keep theirs from when they were built (buildControls).
 void QtPeer::applyGeometry(const Window& w) {
-    QWidget* widget = widgets_.value(w.handle);
-    if (!widget) return;
-    if (!w.topLevel()) {
-        const Window* group = windowOf(widget->parentWidget());
-        widget->setGeometry(rectOf(w.rect).translated(group && !group->topLevel() ? -rectOf(group->rect).topLeft() : QPoint()));
-        applyText(w, widget);  // multi-line texts wrap anew
-        return;
-    }
     TopLevel& top = tops_[w.handle];
     SIZE client = w.dialog().client;
     int title = titleBarHeight(), menuHeight = top.menuBar ? menuBarHeight() : 0;
