@@ -20,7 +20,7 @@ int finishOutput(Output& out, int status) {
     out.flush();
     if (const int signal = stopRequested()) endAsSignal(signal);
     if (out.failed()) {
-        std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram, errorText(out.error()).c_str());
+        printError("%s: cannot write the output: %s\n", kProgram, errorText(out.error()).c_str());
         return kExitFailure;
     }
     return status;
@@ -37,6 +37,25 @@ std::string detectionReport(const zarvo_detection& detection, const char* path, 
 }
 
 }  // namespace
+
+std::string formatText(const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    // The terminating NUL goes where the string keeps its own.
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
+void printError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = formatText(format, args);
+    va_end(args);
+    writeStandardError(text);
+}
 
 int convertArguments(const ConverterSettings& settings, const std::vector<const char*>& texts) {
     catchStopSignals();
@@ -62,7 +81,7 @@ int convertStandardInput(const ConverterSettings& settings, std::optional<std::s
         readError = convertLines(converter, standardInput());
     }
     if (readError != 0)
-        std::fprintf(stderr, "%s: cannot read standard input: %s\n", kProgram, errorText(readError).c_str());
+        printError("%s: cannot read standard input: %s\n", kProgram, errorText(readError).c_str());
     return finishOutput(out, readError == 0 ? 0 : kExitFailure);
 }
 
