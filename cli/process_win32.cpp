@@ -187,8 +187,8 @@ void endWait() { readWaiting.store(false, std::memory_order_seq_cst); }
 
 BOOL WINAPI onControlEvent(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    // A second one ends the process at once: Windows's own handler, next in line, ends it.
-    if (stopRequested()) return FALSE;
+    // A second one ends the process at once, as Windows's own handler would.
+    if (stopRequested()) ExitProcess(STATUS_CONTROL_C_EXIT);
     requestStop(event == CTRL_C_EVENT ? SIGINT : SIGBREAK);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (stopEvent) SetEvent(stopEvent);
