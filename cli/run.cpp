@@ -3,7 +3,6 @@
 #include "cli/run.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -37,25 +36,6 @@ std::string detectionReport(const zarvo_detection& detection, const char* path, 
 }
 
 }  // namespace
-
-std::string formatText(const char* format, va_list args) {
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    // The terminating NUL goes where the string keeps its own.
-    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
-    return text;
-}
-
-void printError(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const std::string text = formatText(format, args);
-    va_end(args);
-    writeStandardError(text);
-}
 
 int convertArguments(const ConverterSettings& settings, const std::vector<const char*>& texts) {
     catchStopSignals();

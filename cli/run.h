@@ -2,7 +2,6 @@
 // input, or report on a ROM image. Each gives the exit status.
 #pragma once
 
-#include <cstdarg>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -21,10 +20,6 @@ inline constexpr int kExitUsage = 2;
 // Beyond eight workers the one thread that reads and writes is the limit: more only take
 // memory (see the README).
 inline constexpr std::size_t kDefaultJobs = 8;
-
-// printf's text of format and args, and a message in that form on standard error.
-std::string formatText(const char* format, va_list args);
-__attribute__((format(printf, 1, 2))) void printError(const char* format, ...);
 
 // The texts given on the command line, one result line each.
 int convertArguments(const ConverterSettings& settings, const std::vector<const char*>& texts);

@@ -134,10 +134,15 @@ std::string textOf(const std::string& bytes, const char* stream) {
     std::string text;
     text.reserve(bytes.size());
     std::size_t bare = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) ++bare;
-        text += bytes[i];
+    for (std::size_t from = 0; from < bytes.size();) {
+        const std::size_t lineEnd = bytes.find('\n', from);
+        const std::size_t end = lineEnd == std::string::npos ? bytes.size() : lineEnd;
+        const bool crlf = lineEnd != std::string::npos && end > from && bytes[end - 1] == '\r';
+        if (lineEnd != std::string::npos && !crlf) ++bare;
+        text.append(bytes, from, end - from - (crlf ? 1 : 0));
+        if (lineEnd == std::string::npos) break;
+        text += '\n';
+        from = lineEnd + 1;
     }
     EXPECT_EQ(bare, 0u) << "line ends without their CR in " << stream;
     return text;
