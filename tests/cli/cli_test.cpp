@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/cli/cli_inputs.h"
@@ -470,6 +471,31 @@ TEST_F(Cli, cheatAndPatchOptionsThatDoNotGoTogether) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "zarvo-address-cli: " + c.message + "\nTry 'zarvo-address-cli --help'.\n");
     }
+}
+
+TEST_F(Cli, everyCommandOpensANameBeyondAsciiPastTheOldPathLimit) {
+    // Past 260 characters, where the old calls of Windows stop.
+    const std::string folder = dir_ + "/" + std::string(120, 'd') + "/" + std::string(120, 'e');
+    ASSERT_TRUE(std::filesystem::create_directories(pathOf(folder)));
+    const std::string name = nameBeyondAscii();
+    const std::string rom = file(folder.substr(dir_.size() + 1) + "/" + name + ".sfc", romImage(0x8000, 0x7FC0, 0x30, false));
+    ASSERT_GT(rom.size(), 260u);
+    Outcome r = run({"--detect", rom, "--json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("{\"file\":\"" + jsonText(rom) + "\",\"copierHeader\":false,\"map\":\"lorom80\",", 0), 0u) << r.out;
+    // The second patch takes the place of the first.
+    const std::string ips = folder + "/" + name + " codes.ips";
+    for (const auto& [code, patch] : {std::pair{"DD64-A7D7", std::string("PATCH\x00\x0F\x2C\x00\x01\x00" "EOF", 14)},
+                                      std::pair{"D2E5-A7AD", std::string("PATCH\x00\x73\x7F\x00\x01\x0D" "EOF", 14)}}) {
+        r = run({"--cheat", "--cheat-patch", ips, "--rom", rom, code});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(readFile(ips), patch) << code;
+    }
+    r = run({"--patch", ips, "--rom", rom});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("patch\t" + ips + "\tIPS\t", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("writes\t" + ips + "\t$00:F37F-$00:F37F\tSNES LoROM\tfile 00737F-00737F\t1 byte\n"), std::string::npos)
+        << r.out;
 }
 
 }  // namespace

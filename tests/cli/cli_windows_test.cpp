@@ -248,7 +248,10 @@ TEST_F(Cli, controlCEndsTheRunAfterAWholeLineAndWithTheStatusOfControlC) {
                 ++cut;
             }
             EXPECT_TRUE(out.empty() || out.back() == '\n') << what;
-            EXPECT_TRUE(out.size() <= whole.size() && whole.compare(0, out.size(), out) == 0) << what;
+            const auto differs = std::mismatch(out.begin(), out.begin() + std::min(out.size(), whole.size()), whole.begin());
+            EXPECT_TRUE(out.size() <= whole.size() && differs.first == out.end())
+                << what << ": " << out.size() << " bytes of " << whole.size() << ", the first different one at "
+                << differs.first - out.begin();
         }
     }
     EXPECT_GT(cut, 0);
@@ -326,6 +329,19 @@ TEST_F(Cli, detectSaysWhyAFileCouldNotBeRead) {
                 shown.replace(at, 11, "\\x1B]0;title\\x07");
             EXPECT_EQ(r.err, "zarvo-address-cli: " + shown + ": Could not access ROM! (" + c.reason + ")\n");
         }
+}
+
+TEST(CliProgram, itsManifestAsksForLongPaths) {
+    // Wine opens them anyway; Windows only for a program whose manifest says it can take them.
+    const HMODULE program = LoadLibraryExW(programPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(program, nullptr);
+    const HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    ASSERT_NE(found, nullptr);
+    const std::string manifest(static_cast<const char*>(LockResource(LoadResource(program, found))),
+                               SizeofResource(program, found));
+    EXPECT_NE(manifest.find(">true</longPathAware>"), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
+    FreeLibrary(program);
 }
 
 // A 32 KiB LoROM image (map mode $30) under each name given in UTF-8 (made in UTF-16, as Explorer
