@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace zarvo::clitest {
 
@@ -32,6 +33,17 @@ inline std::string linesToInterrupt(std::size_t count) {
     }
     return text;
 }
+
+// The runs that a stop interrupts: from a file on many threads and on one, through a pipe, and
+// the plain results.
+struct InterruptedRun {
+    std::vector<std::string> args;
+    bool throughPipe;  // else from the file
+};
+inline const InterruptedRun kInterruptedRuns[] = {
+    {{"--json", "--aliases"}, false}, {{"--jobs", "1", "--json", "--aliases"}, false},
+    {{"--aliases"}, true},            {{}, false},
+};
 
 // A ROM image with a valid internal header (checksum and complement) at base, after header bytes.
 inline std::string romImage(std::size_t romSize, std::size_t base, unsigned char mapMode, bool copierHeader) {

@@ -116,20 +116,6 @@ int runAndSignal(const std::vector<std::string>& args, const std::string& inPath
     return status;
 }
 
-// Lines of the usual kinds, and now and then a register whose 128 aliases make a long result.
-std::string linesToInterrupt(std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        char line[32];
-        if (i % 50 == 7)
-            std::snprintf(line, sizeof line, "00:21%02zX\n", i % 0x40);
-        else
-            std::snprintf(line, sizeof line, "%06zX\n", i * 2654435761u % 0x1000000);
-        text += line;
-    }
-    return text;
-}
-
 TEST_F(Cli, aSignalEndsTheRunAfterAWholeLineAndWithTheSignalsStatus) {
     // SIGPIPE comes as the signal of a reader that went away; the output here is a file.
     const struct sigaction ignore = [] {
@@ -146,15 +132,8 @@ TEST_F(Cli, aSignalEndsTheRunAfterAWholeLineAndWithTheSignalsStatus) {
     SCOPED_TRACE("random seed " + std::to_string(seed));
     std::mt19937 random(seed);
     const int signals[] = {SIGINT, SIGTERM, SIGPIPE};
-    const struct Way {
-        std::vector<std::string> args;
-        bool throughPipe;
-    } ways[] = {
-        {{"--json", "--aliases"}, false}, {{"--jobs", "1", "--json", "--aliases"}, false},
-        {{"--aliases"}, true},            {{}, false},
-    };
     int cut = 0;
-    for (const Way& way : ways) {
+    for (const InterruptedRun& way : kInterruptedRuns) {
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(runAndSignal(way.args, inPath, way.throughPipe, outPath, 0, {}), 0);
         const auto took =

@@ -204,17 +204,10 @@ TEST_F(Cli, controlCEndsTheRunAfterAWholeLineAndWithTheStatusOfControlC) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("random seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    const struct Way {
-        std::vector<std::string> args;
-        bool throughPipe;
-    } ways[] = {
-        {{"--json", "--aliases"}, false}, {{"--jobs", "1", "--json", "--aliases"}, false},
-        {{"--aliases"}, true},            {{}, false},
-    };
     // One run as it goes without Ctrl+C (to time it from when it reads), then runs with Ctrl+C at
     // random moments.
     std::chrono::microseconds took{};
-    const auto runOnce = [&](const Way& way, long delayMicroseconds) {
+    const auto runOnce = [&](const InterruptedRun& way, long delayMicroseconds) {
         Pipe input;
         const Handle file = openPath(inPath, GENERIC_READ, OPEN_EXISTING);
         const Handle out = openPath(outPath, GENERIC_WRITE, CREATE_ALWAYS);
@@ -233,7 +226,7 @@ TEST_F(Cli, controlCEndsTheRunAfterAWholeLineAndWithTheStatusOfControlC) {
         return status;
     };
     int cut = 0;
-    for (const Way& way : ways) {
+    for (const InterruptedRun& way : kInterruptedRuns) {
         ASSERT_EQ(runOnce(way, -1), 0u);
         const std::chrono::microseconds whileReading = took;
         const std::string whole = readFile(outPath);
