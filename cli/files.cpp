@@ -1,6 +1,6 @@
 // Whole-file reads and writes through std::filesystem paths made from UTF-8, so that every
 // system opens the names the command line was given (on Windows through its wide calls), and a
-// patch is put in place over an older one on every system.
+// patch or a label file is put in place over an older one on every system.
 #include "cli/files.h"
 
 #include <cerrno>
@@ -73,16 +73,13 @@ std::optional<bool> fileIsEmptyOrStartsWith(const char* path, std::string_view m
     return n == 0 || (n == magic.size() && start == magic);
 }
 
-std::string replaceFile(const char* path, const std::vector<std::uint8_t>& bytes) {
-    const fs::path name = pathOf(path);
-    fs::path partial = name;
-    partial += ".partial";
-    std::error_code ignored;
-    errno = 0;
-    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+namespace {
+
+// Writes all of bytes to file, opened already; an empty text, or why not.
+std::string writeWhole(std::ofstream& file, std::string_view bytes) {
     if (!file) return systemReason(errno);
     errno = 0;
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.flush();
     bool written = file.good();
     int error = written ? 0 : errno;
@@ -92,15 +89,55 @@ std::string replaceFile(const char* path, const std::vector<std::uint8_t>& bytes
         written = false;
         error = errno;
     }
-    if (!written) {
+    return written ? "" : systemReason(error);
+}
+
+}  // namespace
+
+std::string replaceFile(const char* path, std::string_view bytes) {
+    fs::path name = pathOf(path);
+    std::error_code error;
+    // The file a link names is replaced, not the link.
+    if (fs::is_symlink(name, error)) {
+        const fs::path target = fs::canonical(name, error);
+        if (!error) name = target;
+    }
+    const fs::file_status status = fs::status(name, error);
+    const bool exists = fs::exists(status);
+    if (exists && !fs::is_regular_file(status)) {
+        // A device or a pipe takes the bytes as they are; a folder says why not when opened.
+        errno = 0;
+        std::ofstream device(name, std::ios::binary | std::ios::trunc);
+        return writeWhole(device, bytes);
+    }
+    fs::path partial = name;
+    partial += ".partial";
+    std::error_code ignored;
+    errno = 0;
+    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+    if (!file) return systemReason(errno);
+    // The permissions go on before anything is written, so that the bytes are never more open
+    // than the file they replace.
+    if (exists) {
+        fs::permissions(partial, status.permissions(), error);
+        if (error) {
+            file.close();
+            fs::remove(partial, ignored);
+            return error.message();
+        }
+    }
+    if (const std::string why = writeWhole(file, bytes); !why.empty()) {
+        fs::permissions(partial, fs::perms::owner_write, fs::perm_options::add, ignored);
         fs::remove(partial, ignored);
-        return systemReason(error);
+        return why;
     }
     // std::filesystem::rename replaces a file already at name on every system (std::rename
     // fails on Windows when the target exists).
     std::error_code renamed;
     fs::rename(partial, name, renamed);
     if (renamed) {
+        // Windows removes no read-only file.
+        fs::permissions(partial, fs::perms::owner_write, fs::perm_options::add, ignored);
         fs::remove(partial, ignored);
         return renamed.message();
     }

@@ -21,8 +21,13 @@ std::string readWholeFile(const char* path, std::vector<std::uint8_t>& bytes);
 // file that can be read (missing, a directory), so that the write says what is wrong.
 std::optional<bool> fileIsEmptyOrStartsWith(const char* path, std::string_view magic);
 
-// Writes bytes to a new file beside path, then puts it in path's place, so that a failed
-// write leaves what was at path as it was. An empty text, or why not.
-std::string replaceFile(const char* path, const std::vector<std::uint8_t>& bytes);
+// Writes bytes to a new file beside path, then puts it in path's place with the permissions
+// the file there had, so that a failed write leaves what was at path as it was. A link is
+// followed to the file it names; a device or a pipe is written as it is. An empty text, or
+// why not.
+std::string replaceFile(const char* path, std::string_view bytes);
+inline std::string replaceFile(const char* path, const std::vector<std::uint8_t>& bytes) {
+    return replaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
 
 }  // namespace zarvo::cli

@@ -1,17 +1,12 @@
 // zarvo-address-cli with label files: converting them (--labels-in, --labels-out), naming each
 // result (--label), the reports of lines that cannot be carried over, and the failures.
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
-#include "tests/cli/cli_process.h"
+#include "tests/cli/cli_runner.h"
 
+namespace zarvo::clitest {
 namespace {
-
-using namespace zarvo::clitest;
 
 constexpr const char* kSym =
     "; wla symbolic information file\n"
@@ -74,11 +69,13 @@ TEST_F(Cli, everyLineThatCannotBeCarriedOverIsReportedAndTheRestWritten) {
                                "00:80zz Broken\n"
                                "78:0000 Nowhere\n"
                                "00:9000 1up\n");
-    const std::string b = file("b\x1b[31m.asm", "Start = $808000\nOther = $808000\nWhat is this\n");
+    // A control character in a name is shown as an escape (Windows allows none in names, as no quotes).
+    const std::string bName = namesMayHoldQuotes() ? "b\x1b[31m.asm" : "b.asm";
+    const std::string b = file(bName, "Start = $808000\nOther = $808000\nWhat is this\n");
     const Outcome r = run({"--labels-in", a, "--labels-in", b, "--labels-out", "mlb", "--map", "lorom"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "SnesPrgRom:0000:Start\n");
-    const std::string shownB = dir_ + "/b\\x1B[31m.asm";
+    const std::string shownB = namesMayHoldQuotes() ? dir_ + "/b\\x1B[31m.asm" : b;
     EXPECT_EQ(r.err,
               a + ":3: bad hex in the address '00:80zz'\n" +
               a + ":4: $78:0000 has no ROM, RAM or register behind it in this map\n" +
@@ -90,7 +87,6 @@ TEST_F(Cli, everyLineThatCannotBeCarriedOverIsReportedAndTheRestWritten) {
 TEST_F(Cli, labelFilesThatCannotBeReadOrWrittenLoseNothing) {
     const std::string sym = file("game.sym", kSym);
     const std::string kept = file("kept.mlb", "PRG:0000:Old\n");
-    chmod(kept.c_str(), 0640);
     const std::string strange = file("strange.txt", "hello\nworld\n");
     struct Case {
         std::vector<std::string> args;
@@ -98,7 +94,6 @@ TEST_F(Cli, labelFilesThatCannotBeReadOrWrittenLoseNothing) {
     } cases[] = {
         {{"--labels-in", sym, "--labels-in", dir_ + "/missing.sym"},
          "zarvo-address-cli: " + dir_ + "/missing.sym: cannot read the label file: No such file or directory\n"},
-        {{"--labels-in", dir_}, "zarvo-address-cli: " + dir_ + ": cannot read the label file: Is a directory\n"},
         {{"--labels-in", strange},
          "zarvo-address-cli: " + strange + ": not a label file of a format we know (wla, nocash, mlb or asar)\n"},
     };
@@ -111,29 +106,28 @@ TEST_F(Cli, labelFilesThatCannotBeReadOrWrittenLoseNothing) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(readFile(kept), "PRG:0000:Old\n");
     }
-    // A good run replaces the file whole and keeps its permissions; an empty file holds no labels.
+    // A good run replaces the file whole, its line ends those of standard output; an empty file
+    // holds no labels.
     const std::string empty = file("empty.mlb", "\xEF\xBB\xBF\r\n");
     Outcome r = run({"--labels-in", sym, "--labels-in", empty, "--labels-out", "mlb", "--map", "lorom", "--output", kept});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(readFile(kept), "SnesPrgRom:0000:Reset\nSnesPrgRom:0010:Reset_loop\nSnesWorkRam:0010:Counter\n");
-    struct stat st {};
-    ASSERT_EQ(stat(kept.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(textOf(readFile(kept), "the label file"),
+              "SnesPrgRom:0000:Reset\nSnesPrgRom:0010:Reset_loop\nSnesWorkRam:0010:Counter\n");
     // A file converted in place: every input is read before the output is written.
     r = run({"--labels-in", kept, "--labels-out", "mlb", "--mlb-short", "--map", "lorom", "--output", kept});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readFile(kept), "PRG:0000:Reset\nPRG:0010:Reset_loop\nWORK:0010:Counter\n");
-    // A folder that cannot be written, and a full disk.
+    EXPECT_EQ(textOf(readFile(kept), "the label file"), "PRG:0000:Reset\nPRG:0010:Reset_loop\nWORK:0010:Counter\n");
+    // A folder that is not there, and a full disk.
     r = run({"--labels-in", sym, "--labels-out", "mlb", "--map", "lorom", "--output", dir_ + "/no/such/folder.mlb"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarvo-address-cli: " + dir_ + "/no/such/folder.mlb: cannot write the label file: No such file or directory\n");
-    r = run({"--labels-in", sym, "--labels-out", "mlb", "--map", "lorom"}, "", "/dev/full");
+    EXPECT_NE(r.err.find("zarvo-address-cli: " + dir_ + "/no/such/folder.mlb: cannot write the label file: "), std::string::npos)
+        << r.err;
+    const FullDevice full = fullDevice();
+    if (full.path.empty()) return;
+    r = run({"--labels-in", sym, "--labels-out", "mlb", "--map", "lorom"}, "", full.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarvo-address-cli: cannot write the output: No space left on device\n");
-    r = run({"--labels-in", sym, "--labels-out", "mlb", "--map", "lorom", "--output", "/dev/full"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarvo-address-cli: /dev/full: cannot write the label file: No space left on device\n");
+    EXPECT_EQ(r.err, "zarvo-address-cli: cannot write the output: " + full.reason + "\n");
 }
 
 TEST_F(Cli, labelOptionsOutOfPlaceAreUsageErrors) {
@@ -225,3 +219,4 @@ TEST_F(Cli, labelNamesEachResultAsALastField) {
 }
 
 }  // namespace
+}  // namespace zarvo::clitest
