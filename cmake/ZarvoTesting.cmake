@@ -96,7 +96,10 @@ endfunction()
 # REGEX are heavy. COST ranks them (ctest starts the costliest first, and keeps no timings of its
 # own before a build's first run); PROCESSORS is how many processors they keep busy, of the ctest
 # run's jobs, and how many threads they may start (ZARVO_TEST_THREADS, see tests/common/test_threads.h).
-# Under Wine it applies to the cases registered one by one; a WINE_ONE_RUN test holds all its cases.
+# ctest starts a test of several processors only when that many are free at once, which seldom
+# happens among many short tests: such tests want a COST above those of one processor, so that
+# they start first and follow one another. Under Wine it applies to the cases registered one by
+# one; a WINE_ONE_RUN test holds all its cases.
 function(zarvo_test_load target)
   cmake_parse_arguments(ARG "" "CASES;COST;PROCESSORS" "" ${ARGN})
   if(NOT ARG_CASES OR NOT (ARG_COST OR ARG_PROCESSORS))
