@@ -3,12 +3,12 @@
 #include "cli/cheat_command.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "cheats/cheat_codes.h"
 #include "cli/files.h"
+#include "cli/process.h"
 #include "cli/rom_image.h"
 #include "cli/text.h"
 #include "patches/ips_writer.h"
@@ -238,7 +238,7 @@ int runCheats(Output& out, const CheatJob& job, const std::vector<const char*>& 
         takeLines(runner, out, input, readError);
         if (readError != 0) {
             out.flush();
-            reportProblem("standard input", std::string("cannot read: ") + std::strerror(readError));
+            reportProblem("standard input", "cannot read: " + errorText(readError));
             return 1;
         }
     } else {

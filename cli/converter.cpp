@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/text.h"
@@ -75,8 +73,7 @@ void Output::flush() { passOn(inRecord_ ? recordStart_ : used()); }
 // as far as it is.
 void Output::makeRoom(std::size_t n) {
     if (n > size_) {
-        std::fprintf(stderr, "output buffer: %zu bytes reserved at once in a buffer of %zu\n", n, size_);
-        std::abort();
+        outputFault("output buffer: %zu bytes reserved at once in a buffer of %zu\n", n, size_);
     }
     flush();
     if (n > static_cast<std::size_t>(end_ - cursor_)) {
@@ -98,9 +95,8 @@ void Output::passOn(std::size_t n) {
 }
 
 void Output::overrun(const char* end) const {
-    std::fprintf(stderr, "output buffer overrun: %td bytes written where %td were reserved (buffer of %zu)\n",
-                 end - buffer_.get(), limit_ - buffer_.get(), size_);
-    std::abort();
+    outputFault("output buffer overrun: %td bytes written where %td were reserved (buffer of %zu)\n",
+                end - buffer_.get(), limit_ - buffer_.get(), size_);
 }
 
 void Output::writeThrough(std::string_view bytes) {

@@ -41,6 +41,11 @@ void requestStop(int reason) noexcept;
 // The reason asked for, or 0 when the conversions go on.
 int stopRequested() noexcept;
 
+// Ends the process on an internal fault of the output, after a message formatted as printf
+// formats it: on standard error (cli/fault.cpp), or however a program without one reports
+// it (the web page's module traps).
+[[noreturn]] void outputFault(const char* format, ...);
+
 // Output through one large buffer, one record (a result line) after another. What is written
 // out ends with the last whole record, so that a reader never sees half a line; only a record
 // longer than the whole buffer goes out in parts. After a failed write nothing more is

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/converter.h"
+#include "cli/process.h"
 #include "cli/run.h"
 #include "cli/text.h"
 #include "core/conversion.h"
@@ -118,12 +119,11 @@ constexpr const char* kModeList = "lorom, lorom80, hirom, exlorom, exhirom, ram,
 
 // Arguments quoted in a message are made safe for a terminal first (terminalSafe).
 __attribute__((format(printf, 1, 2))) int usageError(const char* format, ...) {
-    std::fprintf(stderr, "%s: ", kProgram);
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    const std::string message = formatText(format, args);
     va_end(args);
-    std::fprintf(stderr, "\nTry '%s --help'.\n", kProgram);
+    printError("%s: %s\nTry '%s --help'.\n", kProgram, message.c_str(), kProgram);
     return kExitUsage;
 }
 
@@ -215,7 +215,7 @@ int takeJobs(Arguments& args, const char* count) {
     std::size_t jobs = 0;
     const char* end = count ? count + std::strlen(count) : nullptr;
     if (!count || std::from_chars(count, end, jobs).ptr != end || *count == '\0' || jobs < 1 || jobs > kMaxJobs)
-        return usageError("--jobs needs a number of threads from 1 to %zu", kMaxJobs);
+        return usageError("--jobs needs a number of threads from 1 to %u", static_cast<unsigned>(kMaxJobs));
     args.jobs = jobs;
     return 0;
 }
@@ -310,6 +310,7 @@ int parseArguments(int argc, char** argv, Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    argv = argumentsInUtf8(argc, argv);
     Arguments args;
     if (const int status = parseArguments(argc, argv, args); status >= 0) return status;
     if (args.detectPath) return detectImage(args.detectPath, args.settings.json);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -238,8 +239,8 @@ bool Pipeline::fill(Slot& slot) {
 // next block. After a failed read it is dropped, as convertLines drops it.
 void Pipeline::cutAtLastLineEnd(Slot& slot, std::size_t have) {
     const char* const bytes = slot.input.get();
-    const auto* last = static_cast<const char*>(::memrchr(bytes, '\n', have));
-    slot.length = last ? static_cast<std::size_t>(last - bytes) + 1 : 0;
+    const std::size_t last = std::string_view(bytes, have).rfind('\n');
+    slot.length = last != std::string_view::npos ? last + 1 : 0;
     carry_.assign(bytes + slot.length, bytes + have);
     if (readError_ == 0 && carry_.size() > limits_.blockSize) lineLongerThanBlock_ = true;
 }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <thread>
 
 #include "rom/system_file.h"
@@ -79,6 +80,9 @@ public:
 
 }  // namespace
 
+// The bytes the terminal and the file system use, UTF-8 on any current system.
+char** argumentsInUtf8(int, char** argv) { return argv; }
+
 ByteSink& standardOutput() {
     static StandardOutput sink;
     return sink;
@@ -88,6 +92,8 @@ ByteSource& standardInput() {
     static StandardInput source;
     return source;
 }
+
+void writeStandardError(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 void catchStopSignals() {
     sigset_t blocked;

@@ -3,7 +3,6 @@
 #include "cli/run.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -20,7 +19,7 @@ int finishOutput(Output& out, int status) {
     out.flush();
     if (const int signal = stopRequested()) endAsSignal(signal);
     if (out.failed()) {
-        std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram, errorText(out.error()).c_str());
+        printError("%s: cannot write the output: %s\n", kProgram, errorText(out.error()).c_str());
         return kExitFailure;
     }
     return status;
@@ -62,7 +61,7 @@ int convertStandardInput(const ConverterSettings& settings, std::optional<std::s
         readError = convertLines(converter, standardInput());
     }
     if (readError != 0)
-        std::fprintf(stderr, "%s: cannot read standard input: %s\n", kProgram, errorText(readError).c_str());
+        printError("%s: cannot read standard input: %s\n", kProgram, errorText(readError).c_str());
     return finishOutput(out, readError == 0 ? 0 : kExitFailure);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "cli/process.h"
 #include "core/text.h"
 
 namespace zarvo::cli {
@@ -57,9 +58,28 @@ std::string hexText(std::uint64_t value, int minDigits) {
 
 std::string byteCount(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
+std::string formatText(const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    // The terminating NUL goes where the string keeps its own.
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
+void printError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = formatText(format, args);
+    va_end(args);
+    writeStandardError(text);
+}
+
 void reportProblem(std::string_view subject, std::string_view text) {
     const std::string safe = terminalSafe(subject);
-    std::fprintf(stderr, "%s: %s: %.*s\n", kProgram, safe.c_str(), static_cast<int>(text.size()), text.data());
+    printError("%s: %s: %.*s\n", kProgram, safe.c_str(), static_cast<int>(text.size()), text.data());
 }
 
 }  // namespace zarvo::cli

@@ -1,6 +1,7 @@
 // Messages on standard error: names made safe for a terminal, numbers in hex and byte counts.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +23,11 @@ std::string hexText(std::uint64_t value, int minDigits);
 
 // "1 byte", "2 bytes".
 std::string byteCount(std::uint64_t count);
+
+// printf's text of format and args, and a message in that form on standard error, which goes
+// out as standard output does (writeStandardError).
+std::string formatText(const char* format, va_list args);
+__attribute__((format(printf, 1, 2))) void printError(const char* format, ...);
 
 // "zarvo-address-cli: SUBJECT: TEXT" on standard error, the subject (a path, an input) made
 // safe for a terminal first.

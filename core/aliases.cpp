@@ -2,7 +2,6 @@
 // offset, so that the addresses of one key are found by inverting each region.
 #include "core/aliases.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "core/memory_map.h"
@@ -178,10 +177,22 @@ void invert(const AliasRegion& region, std::uint32_t key, AliasList& out) {
     push(out, region.firstBank + bankIndex, region.firstOffset + within / step);
 }
 
+// In ascending order. Each region gives its addresses in order, and the regions come nearly in
+// order of their banks: an insertion sort moves few, and is a tenth of std::sort's code in the
+// web page's module.
+void sortAddresses(AliasList& list) {
+    for (std::size_t i = 1; i < list.count; ++i) {
+        const std::uint32_t address = list.address[i];
+        std::size_t j = i;
+        for (; j > 0 && list.address[j - 1] > address; --j) list.address[j] = list.address[j - 1];
+        list.address[j] = address;
+    }
+}
+
 void aliasesOfKey(const AliasMap& map, const AliasKey& key, AliasList& out) {
     for (std::size_t i = 0; i < map.regionCount; ++i)
         if (map.regions[i].kind == key.kind) invert(map.regions[i], key.key, out);
-    std::sort(out.address, out.address + out.count);
+    sortAddresses(out);
 }
 
 }  // namespace

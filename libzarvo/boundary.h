@@ -21,9 +21,11 @@ inline zarvo_status badArgument(zarvo_error* error, std::string_view message) no
 }
 
 // Runs body and gives its status; an exception becomes a status of its own instead of leaving
-// the library.
+// the library. Built without exceptions (the web page's module), a failed allocation ends the
+// program instead, and there is nothing to catch.
 template <typename Body>
 zarvo_status guarded(zarvo_error* error, Body&& body) noexcept {
+#if defined(__cpp_exceptions)
     try {
         return body();
     } catch (const std::bad_alloc&) {
@@ -31,6 +33,10 @@ zarvo_status guarded(zarvo_error* error, Body&& body) noexcept {
     } catch (...) {
         return outcome(error, ZARVO_ERROR_INTERNAL, "an internal fault of the library");
     }
+#else
+    (void)error;
+    return body();
+#endif
 }
 
 // text, cut to fit, with a NUL after it into out, and its length beside it.

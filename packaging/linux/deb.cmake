@@ -31,6 +31,12 @@ ${about}
 This package holds the window program, zarvo-address, which converts as you
 type, and the command-line converter, zarvo-address-cli, for scripts and
 whole files of addresses.")
+if(ZARVO_BUILD_WEB_PAGE)
+  string(APPEND CPACK_DEBIAN_ZARVO-ADDRESS_DESCRIPTION "
+
+It also holds the converter as one offline web page for any browser on any
+machine, /usr/share/zarvo-address/zarvo-address.html.")
+endif()
 
 set(CPACK_DEBIAN_LIBZARVO1_PACKAGE_NAME libzarvo1)
 set(CPACK_DEBIAN_LIBZARVO1_PACKAGE_SECTION libs)

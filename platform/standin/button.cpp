@@ -66,8 +66,7 @@ extern "C" {
 BOOL WINAPI CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId) {
     zarvo::standin::Window* d = model().find(dialog);
     if (!d) return FALSE;
-    std::vector<HWND> children = d->children;
-    for (HWND child : children) {
+    for (HWND child : d->children) {
         int id = model().find(child)->id;
         if (id >= firstId && id <= lastId) model().send(child, BM_SETCHECK, id == checkId ? BST_CHECKED : BST_UNCHECKED, 0);
     }

@@ -13,16 +13,10 @@ HWND Model::focus() {
     return focused && find(focused) ? focused : active_;
 }
 
+// Nothing here takes the focus away from every window (SetFocus(NULL)).
 HWND Model::setFocus(HWND handle) {
     HWND previous = focus();
     Window* w = find(handle);
-    if (!handle) {
-        if (Window* active = find(active_)) {
-            active->dialog().focus = nullptr;
-            notify(active_, Change::Focus);
-        }
-        return previous;
-    }
     if (!w || !w->enabledFlag()) return nullptr;
     Window& top = *topLevelOf(handle);
     if (top.dialog().focus != handle) {
@@ -34,10 +28,11 @@ HWND Model::setFocus(HWND handle) {
     return previous;
 }
 
-void Model::focusControl(HWND control, bool selectAll) {
+// The focus moved by the dialog manager: a field that takes it shows its whole text selected.
+void Model::focusControl(HWND control) {
     setFocus(control);
     Window* w = find(control);
-    if (selectAll && w && w->kind == ControlKind::Edit) notify(control, Change::SelectAll);
+    if (w && w->kind == ControlKind::Edit) notify(control, Change::SelectAll);
 }
 
 void Model::activate(HWND window) {
@@ -50,15 +45,7 @@ void Model::activate(HWND window) {
         d.selectOnActivate = true;
     }
     // The first time a dialog comes up, its focused field shows its whole text selected.
-    if (std::exchange(d.selectOnActivate, false) && d.focus) focusControl(d.focus, true);
-    notify(window, Change::Activated);
-    notify(window, Change::Focus);
-}
-
-void Model::reactivate(HWND window) {
-    // A box the view drew itself has gone: the view brings its owner forward again.
-    if (!find(window)) return;
-    if (active_ != window) return activate(window);
+    if (std::exchange(d.selectOnActivate, false) && d.focus) focusControl(d.focus);
     notify(window, Change::Activated);
     notify(window, Change::Focus);
 }
@@ -123,7 +110,7 @@ void Model::moveInGroup(HWND dialog, bool forward) {
     if (members.size() < 2) return;
     std::size_t index = std::find(members.begin(), members.end(), current) - members.begin();
     HWND next = members[(index + (forward ? 1 : members.size() - 1)) % members.size()];
-    focusControl(next, true);
+    focusControl(next);
     // Arrowing onto an auto radio button selects it.
     if (find(next)->radioButton()) clickButton(next);
 }
@@ -142,7 +129,7 @@ bool Model::pressDialogKey(HWND dialog, const MSG& msg) {
     switch (WPARAM key = msg.wParam) {
     case VK_TAB:
         showFocus(dialog);
-        if (HWND next = nextTabStop(dialog, focus(), (modifiers_ & kShift) != 0)) focusControl(next, true);
+        if (HWND next = nextTabStop(dialog, focus(), (modifiers_ & kShift) != 0)) focusControl(next);
         return true;
     case VK_LEFT:
     case VK_UP:
@@ -172,15 +159,6 @@ bool Model::isDialogMessage(HWND dialog, const MSG& msg) {
     if (msg.message == WM_KEYDOWN && pressDialogKey(dialog, msg)) return true;
     dispatch(msg);
     return true;
-}
-
-void Model::userFocus(HWND control) {
-    if (focus() != control) setFocus(control);
-}
-
-void Model::userActivated(HWND window) {
-    Window* w = find(window);
-    if (w && active_ != window && w->enabledFlag()) activate(window);
 }
 
 }  // namespace zarvo::standin

@@ -1,6 +1,7 @@
 // The model's single-line edit control: its text as the program writes and reads it, and the rules a user's edit
 // keeps to. Editing itself (the caret, the selection, the clipboard, undo, the field's menu) is the view's.
 #include <algorithm>
+#include <ranges>
 
 #include "codepage.h"
 #include "model.h"
@@ -14,9 +15,13 @@ LRESULT Model::editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lP
         setText(handle, lParam ? reinterpret_cast<const char*>(lParam) : "");
         notifyParent(handle, EN_CHANGE);
         return TRUE;
-    case WM_LBUTTONDOWN:
-        setFocus(handle);
+    case kTyped: {
+        std::string text = lParam ? std::string() : find(handle)->text;
+        if (wParam == '\b' && !text.empty()) text.pop_back();
+        if (wParam && wParam != '\b') text += static_cast<char>(wParam);
+        userEdited(handle, text);
         return 0;
+    }
     default:
         return defaultProcedure(handle, message, wParam, lParam);
     }
@@ -26,8 +31,7 @@ std::string Model::keptText(const Window& edit, std::string_view text, const std
     // One line: a pasted text ends at its first line break. Each character at least a pixel wide, no more of it can
     // show than the field is wide.
     text = text.substr(0, text.find_first_of("\r\n"));
-    bool scrolls = (edit.style & ES_AUTOHSCROLL) != 0;
-    std::size_t most = scrolls ? text.size() : static_cast<std::size_t>(std::max(1, static_cast<int>(edit.rect.right - edit.rect.left)));
+    auto most = static_cast<std::size_t>(std::max(1, static_cast<int>(edit.rect.right - edit.rect.left)));
     std::string kept;
     for (std::size_t i = 0; i < text.size() && kept.size() < most; ++i) {
         auto c = static_cast<unsigned char>(text[i]);
@@ -35,15 +39,11 @@ std::string Model::keptText(const Window& edit, std::string_view text, const std
         bool control = c < 0x20 || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
         if (!control) kept += (edit.style & ES_UPPERCASE) ? codepage::upper(static_cast<char>(c)) : static_cast<char>(c);
     }
-    auto fits = [&](std::size_t length) { return scrolls || peer_->textFits(edit, before + kept.substr(0, length) + after); };
+    auto fits = [&](std::size_t length) { return peer_->textFits(edit, before + kept.substr(0, length) + after); };
     if (fits(kept.size())) return kept;
-    // The longest beginning of it that fits.
-    std::size_t fitting = 0, failing = kept.size();
-    while (failing - fitting > 1) {
-        std::size_t middle = fitting + (failing - fitting) / 2;
-        (fits(middle) ? fitting : failing) = middle;
-    }
-    return kept.substr(0, fitting);
+    // The longest beginning of it that fits: one less than the shortest that does not, found by a binary search.
+    auto lengths = std::views::iota(std::size_t{1}, kept.size() + 1);
+    return kept.substr(0, *std::ranges::partition_point(lengths, fits) - 1);
 }
 
 void Model::userEdited(HWND edit, const std::string& text) {
@@ -55,18 +55,6 @@ void Model::userEdited(HWND edit, const std::string& text) {
     w->text = std::move(kept);
     notify(edit, Change::Text);
     notifyParent(edit, EN_CHANGE);
-}
-
-void Model::typed(const InputEvent& event) {
-    Window* w = find(event.target);
-    if (!w || w->kind != ControlKind::Edit) return;
-    std::string text = event.wParam ? std::string() : w->text;
-    if (event.text == "\b") {
-        if (!text.empty()) text.pop_back();
-    } else {
-        text += event.text;
-    }
-    userEdited(event.target, text);
 }
 
 }  // namespace zarvo::standin

@@ -27,14 +27,8 @@ HMENU Model::createMenu() {
 HMENU Model::loadMenu(const std::vector<rc::MenuTemplateItem>& items) {
     HMENU menu = createMenu();
     for (const rc::MenuTemplateItem& item : items) {
-        MenuItem built{item.id, MFT_STRING, static_cast<UINT>(item.flags & (MF_CHECKED | MF_GRAYED)), item.text, nullptr};
-        if (item.flags & MF_SEPARATOR) built = MenuItem{0, MFT_SEPARATOR, 0, "", nullptr};
-        if (item.flags & MF_POPUP) {
-            built.popup = loadMenu(item.items);
-            built.id = static_cast<UINT>(-1);
-            findMenu(built.popup)->parent = menu;
-        }
-        findMenu(menu)->items.push_back(built);
+        UINT_PTR idOrPopup = (item.flags & MF_POPUP) ? reinterpret_cast<UINT_PTR>(loadMenu(item.items)) : item.id;
+        appendMenu(menu, item.flags, idOrPopup, item.text.c_str());
     }
     return menu;
 }
@@ -47,14 +41,10 @@ void Model::destroyMenu(HMENU handle) {
     for (const MenuItem& item : items) destroyMenu(item.popup);
 }
 
-HMENU Model::systemMenu(HWND window, bool revert) {
+HMENU Model::systemMenu(HWND window) {
     Window* w = find(window);
     if (!w || !w->topLevel() || !(w->style & WS_SYSMENU)) return nullptr;
     DialogState& d = w->dialog();
-    if (revert) {
-        destroyMenu(std::exchange(d.systemMenu, nullptr));
-        return nullptr;
-    }
     if (findMenu(d.systemMenu)) return d.systemMenu;
     // The window's own copy of the standard system menu. A window without a minimise box only offers Move and Close.
     d.systemMenu = createMenu();
@@ -140,10 +130,8 @@ bool Model::modifyMenu(HMENU handle, UINT position, UINT flags, UINT_PTR idOrPop
     Menu* owner = nullptr;
     MenuItem* existing = findMenuItem(handle, position, (flags & MF_BYPOSITION) != 0, &owner);
     std::optional<MenuItem> item = itemFromFlags(*this, flags, idOrPopup, text);
-    if (!existing || !item) return false;
-    // A popup the item held before goes with it, unless the new item keeps it.
-    if (existing->popup && existing->popup != item->popup) destroyMenu(existing->popup);
-    if (item->popup) findMenu(item->popup)->parent = owner->handle;
+    // The program changes an item's text and check mark in place, never a popup.
+    if (!existing || !item || existing->popup || item->popup) return false;
     *existing = *item;
     menuChanged(owner->handle);
     return true;
@@ -169,7 +157,8 @@ HMENU WINAPI GetMenu(HWND window) {
     return w && w->topLevel() ? w->dialog().menu : nullptr;
 }
 
-HMENU WINAPI GetSystemMenu(HWND window, BOOL revert) { return model().systemMenu(window, revert != FALSE); }
+// The program never reverts a system menu to the standard one (revert TRUE).
+HMENU WINAPI GetSystemMenu(HWND window, BOOL /*revert*/) { return model().systemMenu(window); }
 
 HMENU WINAPI CreatePopupMenu(void) { return model().createMenu(); }
 

@@ -25,7 +25,6 @@ rc::DialogTemplate messageBoxTemplate(const std::string& text, const std::string
     rc::DialogTemplate box;
     box.style = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT;
     box.caption = title;
-    box.fontFace = "MS Shell Dlg";
     box.fontPoints = 8;
     int lines = 1, longest = 0, current = 0;
     for (char c : text) {
@@ -53,42 +52,30 @@ std::optional<std::string> Peer::openFileDialog(const FileDialogRequest& request
     ModalLoop loop;
     loop.kind = ModalKind::FileDialog;
     loop.owner = request.owner;
-    loop.title = request.title.empty() ? "Open" : request.title;
+    loop.title = "Open";
     loop.fileDialog = &request;
     modalStarted(loop);
     return loop.chosenFile;
 }
 
-INT_PTR Model::dialogBox(const rc::DialogTemplate& dialog, HWND owner, DLGPROC dialogProc, LPARAM initParam) {
-    ModalLoop loop;
-    loop.kind = ModalKind::DialogBox;
-    return dialogBoxWith(dialog, owner, dialogProc, initParam, loop);
-}
-
-INT_PTR Model::dialogBoxWith(const rc::DialogTemplate& dialog, HWND owner, DLGPROC dialogProc, LPARAM initParam, ModalLoop& loop) {
+INT_PTR Model::dialogBox(const rc::DialogTemplate& t, HWND owner, DLGPROC dialogProc, LPARAM initParam, ModalLoop loop) {
     Window* ownerWindow = owner ? topLevelOf(owner) : nullptr;
-    HWND ownerHandle = ownerWindow ? ownerWindow->handle : nullptr;
-    HWND handle = createDialog(dialog, ownerHandle, dialogProc, initParam);
-    if (!handle) return -1;
-    DialogState& d = find(handle)->dialog();
-    d.modal = true;
-    if (ownerHandle && !d.ended && isEnabled(ownerHandle)) {
-        enableWindow(ownerHandle, false);
-        d.disabledOwner = ownerHandle;
+    loop.owner = ownerWindow ? ownerWindow->handle : nullptr;
+    HWND dialog = createDialog(t, loop.owner, dialogProc, initParam);
+    if (!dialog) return -1;
+    DialogState& d = find(dialog)->dialog();
+    if (loop.owner && !d.ended && isEnabled(loop.owner)) {
+        enableWindow(loop.owner, false);
+        d.disabledOwner = loop.owner;
     }
-    if (!d.ended && !find(handle)->visibleFlag()) showWindow(handle, SW_SHOWNORMAL);
-    loop.window = handle;
-    loop.owner = ownerHandle;
-    loop.title = find(handle)->text;
-    return runModalLoop(handle, loop);
-}
-
-INT_PTR Model::runModalLoop(HWND dialog, ModalLoop& loop) {
+    if (!d.ended && !find(dialog)->visibleFlag()) showWindow(dialog, SW_SHOWNORMAL);
+    loop.window = dialog;
+    loop.title = find(dialog)->text;
     ++callDepth_;
     if (!find(dialog)->dialog().ended) peer_->modalStarted(loop);
     while (find(dialog) && !find(dialog)->dialog().ended) {
         MSG msg{};
-        Retrieved got = retrieve(msg, true, true);
+        Retrieved got = retrieve(msg, true);
         if (got == Retrieved::Quit) {
             postQuit(static_cast<int>(msg.wParam));  // the outer loop still has to see it
             break;
@@ -118,36 +105,19 @@ bool Model::endDialog(HWND dialog, INT_PTR result) {
     DialogState& d = w->dialog();
     d.ended = true;
     d.result = result;
-    if (d.modal) {
-        // The owner comes back before the box goes, so that it is the one activated.
-        if (HWND owner = std::exchange(d.disabledOwner, nullptr)) enableWindow(owner, true);
-        showWindow(dialog, SW_HIDE);
-    }
+    // The owner comes back before the box goes, so that it is the one activated. (The program ends modal boxes only.)
+    if (HWND owner = std::exchange(d.disabledOwner, nullptr)) enableWindow(owner, true);
+    showWindow(dialog, SW_HIDE);
     return true;
 }
 
-// Runs the file dialog, which the view draws itself, with its owner disabled meanwhile, and brings the owner back afterwards.
-template <typename Show>
-auto Model::withOwnerDisabled(HWND owner, Show show) {
-    bool disable = owner && isEnabled(owner);
-    if (disable) enableWindow(owner, false);
-    ++callDepth_;
-    auto result = show();
-    --callDepth_;
-    if (disable && find(owner)) enableWindow(owner, true);
-    reactivate(owner);
-    return result;
-}
-
 int Model::messageBox(HWND owner, const std::string& text, const std::string& title, UINT flags) {
-    Window* ownerWindow = owner ? topLevelOf(owner) : nullptr;
-    HWND ownerHandle = ownerWindow ? ownerWindow->handle : nullptr;
     // A dialog box of the model's own: the icon, the text and the button, in a modal loop like any dialog box.
     ModalLoop loop;
     loop.kind = ModalKind::MessageBox;
     loop.text = text;
     loop.flags = flags;
-    return static_cast<int>(dialogBoxWith(messageBoxTemplate(text, title, flags), ownerHandle, messageBoxProc, 0, loop));
+    return static_cast<int>(dialogBox(messageBoxTemplate(text, title, flags), owner, messageBoxProc, 0, loop));
 }
 
 bool Model::openFileName(OPENFILENAMEA& ofn) {
@@ -164,14 +134,24 @@ bool Model::openFileName(OPENFILENAMEA& ofn) {
         request.filters.emplace_back(description, p);
         p += std::strlen(p) + 1;
     }
-    request.filterIndex = static_cast<int>(ofn.nFilterIndex);
     request.initialDir = ofn.lpstrInitialDir ? ofn.lpstrInitialDir : "";
     request.initialFile.assign(ofn.lpstrFile, strnlen(ofn.lpstrFile, ofn.nMaxFile));
     request.defaultExtension = ofn.lpstrDefExt ? ofn.lpstrDefExt : "";
-    request.title = ofn.lpstrTitle ? ofn.lpstrTitle : "";
     request.flags = ofn.Flags;
 
-    std::optional<std::string> chosen = withOwnerDisabled(request.owner, [&] { return peer_->openFileDialog(request); });
+    // The view draws the dialog itself, with its owner disabled meanwhile and brought forward again afterwards.
+    bool disable = request.owner && isEnabled(request.owner);
+    if (disable) enableWindow(request.owner, false);
+    ++callDepth_;
+    std::optional<std::string> chosen = peer_->openFileDialog(request);
+    --callDepth_;
+    if (disable && find(request.owner)) enableWindow(request.owner, true);
+    // The owner comes forward again, as the box the view drew goes.
+    if (find(request.owner) && active_ == request.owner) {
+        notify(request.owner, Change::Activated);
+        notify(request.owner, Change::Focus);
+    }
+    activate(request.owner);
     if (!chosen) return false;
     if (chosen->size() + 1 > ofn.nMaxFile) {
         // Too long for the buffer: its first two bytes tell how much it would need.

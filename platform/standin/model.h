@@ -46,10 +46,9 @@ struct DialogState {
     // Whether the focused control shows that it has the focus. As Windows' dialogs do, a new one hides it until
     // the user moves the focus with the keyboard (Tab, the arrow keys); from then on it shows.
     bool focusShown = false;
-    std::string fontFace;
-    int fontPoints = 0;
+    int fontPoints = 0;  // of the template's font, whose face stands for the desktop's (0: the system font)
     BaseUnits base;
-    bool modal = false, ended = false;
+    bool ended = false;  // by EndDialog
     INT_PTR result = 0;
     HWND disabledOwner = nullptr;  // the owner a modal loop disabled, enabled again at its end
 };
@@ -63,7 +62,6 @@ struct ButtonState {
 struct Window {
     HWND handle = nullptr;
     ControlKind kind = ControlKind::Static;
-    std::string className;
     int id = 0;
     std::string text;
     DWORD style = 0;  // WS_VISIBLE, WS_DISABLED and WS_MINIMIZE follow the window's state
@@ -77,7 +75,7 @@ struct Window {
     std::string accessibleName;
     HWND describedBy = nullptr;
     bool destroying = false;
-    std::variant<DialogState, ButtonState, std::monostate> state;
+    std::variant<std::monostate, DialogState, ButtonState> state;
 
     bool topLevel() const { return kind == ControlKind::Dialog; }
     bool visibleFlag() const { return (style & WS_VISIBLE) != 0; }
@@ -117,15 +115,14 @@ struct FrameSize {
     int left = 0, top = 0, right = 0, bottom = 0;  // top includes the caption and the menu bar
 };
 
-// A request for the file-open dialog, read out of an OPENFILENAMEA.
+// A request for the file-open dialog, read out of an OPENFILENAMEA: the parts the program fills in. It sets no title
+// (the dialog's own, "Open") and no filter index (the first filter).
 struct FileDialogRequest {
     HWND owner = nullptr;
     std::vector<std::pair<std::string, std::string>> filters;  // description, patterns ("*.smc;*.sfc")
-    int filterIndex = 0;  // 1-based; 0 picks the first
     std::string initialDir;
     std::string initialFile;  // lpstrFile as it came in
     std::string defaultExtension;
-    std::string title;  // empty: the platform's default title
     DWORD flags = 0;
 };
 
@@ -149,11 +146,11 @@ public:
     virtual void changed(HWND /*window*/, Change /*what*/) {}
     // Waits until input may have arrived. False when nothing can ever arrive.
     virtual bool waitForInput();
-    virtual BaseUnits dialogBaseUnits(const std::string& face, int points);
+    virtual BaseUnits dialogBaseUnits(int points);
     virtual FrameSize frameSize(DWORD style, bool menuBar);
-    virtual std::optional<int> systemMetric(int index);
+    virtual std::optional<int> systemMetric(int /*index*/) { return std::nullopt; }  // headless: the model's own
     virtual RECT workArea();
-    // Whether a text fits the width of an edit without ES_AUTOHSCROLL.
+    // Whether a text fits the width of an edit (no field here scrolls its text: none has ES_AUTOHSCROLL).
     virtual bool textFits(const Window& edit, const std::string& text);
     // The live outer rectangle and client origin of a shown top-level window, when the platform can tell them.
     virtual bool windowRect(HWND /*window*/, RECT& /*outer*/, POINT& /*clientOrigin*/) { return false; }
@@ -168,18 +165,17 @@ public:
 // Input as the platform delivers it: keys go to whatever has the focus then, mouse and menu input to its window.
 struct InputEvent {
     // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_LBUTTONDOWN, WM_CONTEXTMENU, WM_COMMAND, WM_SYSCOMMAND,
-    // BM_CLICK; or kTyped, a key typed into an edit (text: the character, or "\b" for Backspace)
+    // BM_CLICK or kTyped
     UINT message = 0;
     HWND target = nullptr;  // none for keys: the focus at delivery
     WPARAM wParam = 0;
     LPARAM lParam = 0;
     unsigned modifiers = 0;
     bool focusTarget = false;  // the target takes the focus first, as a click into it would give it
-    std::string text{};
 };
 inline constexpr unsigned kShift = 1, kControl = 2, kAlt = 4;
-// Typing, as the tests do it: the edit's text with the character added at its end (or, with wParam TRUE, in place
-// of the whole text), as the view's field would hand it on.
+// Typing, as the tests do it, a message to the edit: the character in wParam ('\b' for Backspace, 0 for none) added
+// at the end of its text, or with lParam TRUE in place of the whole text, as the view's field would hand it on.
 inline constexpr UINT kTyped = 0x8000;
 
 enum class Retrieved { Message, Quit, Nothing };
@@ -215,16 +211,16 @@ public:
     // ---- Messages and the queue (queue.cpp) ----
     LRESULT send(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
     bool post(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
-    void postQuit(int code);
-    void postInput(const InputEvent& event);
-    Retrieved retrieve(MSG& msg, bool remove, bool wait);
+    void postQuit(int code) { quit_ = code; }
+    void postInput(const InputEvent& event) { input_.push_back(event); }
+    // The next message, removed from the queue; with wait, waits for input while there is none.
+    Retrieved retrieve(MSG& msg, bool wait);
     LRESULT dispatch(const MSG& msg);
     bool hasPendingMessages() const { return !posted_.empty() || !input_.empty() || quit_; }
 
     // ---- Edit controls (edit.cpp) ----
     // What a field keeps of a text the user put between before and after (its text around the caret): one line
-    // without control characters, in upper case with ES_UPPERCASE, and without ES_AUTOHSCROLL no more than fits the
-    // field's width.
+    // without control characters, in upper case with ES_UPPERCASE, and no more than fits the field's width.
     std::string keptText(const Window& edit, std::string_view text, const std::string& before = {}, const std::string& after = {});
     // The field's whole text as the user left it (typing, pasting, undoing, assistive technology), kept to those
     // rules; it is set, and the field reports EN_CHANGE, unless it is what the field holds already.
@@ -235,11 +231,12 @@ public:
     HWND setFocus(HWND handle);
     HWND activeWindow() const { return active_; }
     bool isDialogMessage(HWND dialog, const MSG& msg);
-    void userFocus(HWND control);
-    void userActivated(HWND window);
+    // Makes a shown, enabled top-level window the active one, as the user's click on it does.
+    void activate(HWND window);
 
     // ---- Modal loops (modal.cpp) ----
-    INT_PTR dialogBox(const rc::DialogTemplate& dialog, HWND owner, DLGPROC dialogProc, LPARAM initParam);
+    // Runs a dialog box modally; loop tells the view and the tests what kind of box it is.
+    INT_PTR dialogBox(const rc::DialogTemplate& dialog, HWND owner, DLGPROC dialogProc, LPARAM initParam, ModalLoop loop = {});
     bool endDialog(HWND dialog, INT_PTR result);
     int messageBox(HWND owner, const std::string& text, const std::string& title, UINT flags);
     bool openFileName(OPENFILENAMEA& request);
@@ -249,7 +246,7 @@ public:
     // ---- Menus (menu.cpp) ----
     Menu* findMenu(HMENU handle);
     HMENU createMenu();
-    HMENU systemMenu(HWND window, bool revert);
+    HMENU systemMenu(HWND window);
     void refreshSystemMenu(HWND window);
     // The item by command (searching popups) or by position; its menu in *owner.
     MenuItem* findMenuItem(HMENU menu, UINT item, bool byPosition, Menu** owner = nullptr);
@@ -285,26 +282,18 @@ private:
     bool resolveInput(const InputEvent& event, MSG& msg);
     // edit.cpp
     LRESULT editProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
-    void typed(const InputEvent& event);
     // button.cpp
     LRESULT buttonProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
     void setPushed(HWND button, bool pushed);
     void clickButton(HWND button);
     // dialog_manager.cpp
-    void activate(HWND window);
     void activateNext(HWND leaving);
-    void reactivate(HWND window);
     HWND nextTabStop(HWND dialog, HWND from, bool backward);
     std::vector<HWND> groupOf(HWND control);
-    void focusControl(HWND control, bool selectAll);
+    void focusControl(HWND control);
     void moveInGroup(HWND dialog, bool forward);
     void showFocus(HWND dialog);
     bool pressDialogKey(HWND dialog, const MSG& msg);
-    // modal.cpp
-    INT_PTR runModalLoop(HWND dialog, ModalLoop& loop);
-    INT_PTR dialogBoxWith(const rc::DialogTemplate& dialog, HWND owner, DLGPROC dialogProc, LPARAM initParam, ModalLoop& loop);
-    template <typename Show>
-    auto withOwnerDisabled(HWND owner, Show show);
     // menu.cpp
     HMENU loadMenu(const std::vector<rc::MenuTemplateItem>& items);
     void destroyMenu(HMENU handle);
@@ -318,9 +307,7 @@ private:
     HWND active_ = nullptr;
     std::deque<MSG> posted_;
     std::deque<InputEvent> input_;
-    bool quit_ = false;
-    int quitCode_ = 0;
-    DWORD clock_ = 0;
+    std::optional<int> quit_;  // the code of a WM_QUIT to come
     unsigned modifiers_ = 0;
     int callDepth_ = 0;
 };

@@ -19,16 +19,9 @@ LRESULT Model::send(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
 
 bool Model::post(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     if (handle && !find(handle)) return false;
-    posted_.push_back(MSG{handle, message, wParam, lParam, ++clock_, {}});
+    posted_.push_back(MSG{handle, message, wParam, lParam, 0, {}});
     return true;
 }
-
-void Model::postQuit(int code) {
-    quit_ = true;
-    quitCode_ = code;
-}
-
-void Model::postInput(const InputEvent& event) { input_.push_back(event); }
 
 bool Model::resolveInput(const InputEvent& event, MSG& msg) {
     bool key = event.message == WM_KEYDOWN || event.message == WM_KEYUP || event.message == WM_SYSKEYDOWN || event.message == WM_SYSKEYUP;
@@ -41,35 +34,26 @@ bool Model::resolveInput(const InputEvent& event, MSG& msg) {
 }
 
 // The program never filters what it retrieves: posted messages first, then WM_QUIT, then the user's input.
-Retrieved Model::retrieve(MSG& msg, bool remove, bool wait) {
+Retrieved Model::retrieve(MSG& msg, bool wait) {
     if (callDepth_ == 0) sweep();
     while (true) {
         if (!posted_.empty()) {
             msg = posted_.front();
-            if (remove) posted_.pop_front();
+            posted_.pop_front();
             return Retrieved::Message;
         }
         if (quit_) {
-            msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode_), 0, ++clock_, {}};
-            if (remove) quit_ = false;
+            msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(*quit_), 0, 0, {}};
+            quit_.reset();
             return Retrieved::Quit;
         }
         while (!input_.empty()) {
-            if (!resolveInput(input_.front(), msg)) {
-                input_.pop_front();  // its window is gone or takes no input now
-                continue;
-            }
-            if (!remove && input_.front().message != kTyped) return Retrieved::Message;
             InputEvent event = std::move(input_.front());
             input_.pop_front();
-            if (event.focusTarget && focus() != event.target) setFocus(event.target);
-            if (event.message == kTyped) {
-                typed(event);
-                continue;
-            }
+            if (!resolveInput(event, msg)) continue;  // its window is gone or takes no input now
+            if (event.focusTarget) setFocus(event.target);
             if (!find(msg.hwnd)) continue;
             modifiers_ = event.modifiers;
-            msg.time = ++clock_;
             return Retrieved::Message;
         }
         if (!wait || (!peer_->waitForInput() && !hasPendingMessages())) return Retrieved::Nothing;
@@ -87,7 +71,7 @@ extern "C" {
 
 BOOL WINAPI GetMessageA(LPMSG msg, HWND /*window*/, UINT /*filterMin*/, UINT /*filterMax*/) {
     if (!msg) return -1;
-    Retrieved got = model().retrieve(*msg, true, true);
+    Retrieved got = model().retrieve(*msg, true);
     if (got != Retrieved::Nothing) return got == Retrieved::Message;
     // No display and no more test input: waiting would never end, so the loop ends as if told to quit.
     ++model().dryWaits;

@@ -24,8 +24,6 @@ using Found = std::map<std::pair<WORD, WORD>, Bytes>;  // every resource's data,
 
 // Little-endian reads over one resource; reading past its end gives 0 and marks the cursor broken.
 struct Cursor {
-    explicit Cursor(Bytes data) : data(data) {}
-
     Bytes data;
     std::size_t at = 0;
     bool ok = true;
@@ -175,17 +173,12 @@ WORD resourceId(HINSTANCE module, LPCSTR name) {
     return error == std::errc() && *end == '\0' ? id : 0;
 }
 
-// Icons loaded so far: the icon and the size it was loaded at.
-std::map<HICON, std::pair<WORD, SIZE>> g_icons;
-
-HICON loadIcon(WORD id, int cx, int cy, bool shared) {
+// An icon's handle only names it: the view draws the program's icon itself. LoadIconA shares one handle for each
+// icon; each LoadImageA gives a new one.
+HICON loadIcon(WORD id, bool shared) {
+    static std::uintptr_t unshared = 0;
     if (!programResources().icons.count(id)) return nullptr;
-    for (const auto& [handle, icon] : g_icons) {
-        if (shared && icon.first == id && icon.second.cx == cx && icon.second.cy == cy) return handle;
-    }
-    HICON handle = reinterpret_cast<HICON>(static_cast<std::uintptr_t>(0x30000 + 4 * g_icons.size()));
-    g_icons[handle] = {id, {cx, cy}};
-    return handle;
+    return reinterpret_cast<HICON>(shared ? 0x30000 + 4 * std::uintptr_t{id} : 0x80000 + 4 * ++unshared);
 }
 
 }  // namespace
@@ -194,7 +187,7 @@ bool readResources(const unsigned char* data, std::size_t size, Resources& out, 
     Found found;
     for (std::size_t at = 0; at < size;) {
         // Each resource: its data size, its header size, type and name, then fields the stand-in has no use for.
-        Cursor header(Bytes(data + at, size - at));
+        Cursor header{Bytes(data + at, size - at)};
         DWORD dataSize = header.dword(), headerSize = header.dword();
         WORD type = header.ordinal(), id = header.ordinal();
         if (!header.ok || headerSize < header.at || headerSize > size - at || dataSize > size - at - headerSize) {
@@ -208,9 +201,9 @@ bool readResources(const unsigned char* data, std::size_t size, Resources& out, 
         auto [type, id] = key;
         out.all.insert(key);
         bool ok = true;
-        if (type == kDialogType) ok = readDialog(Cursor(bytes), out.dialogs[id]);
-        if (type == kMenuType) ok = readMenu(Cursor(bytes), out.menus[id]);
-        if (type == kGroupIconType) ok = readIconGroup(Cursor(bytes), found, out.icons[id]);
+        if (type == kDialogType) ok = readDialog(Cursor{bytes}, out.dialogs[id]);
+        if (type == kMenuType) ok = readMenu(Cursor{bytes}, out.menus[id]);
+        if (type == kGroupIconType) ok = readIconGroup(Cursor{bytes}, found, out.icons[id]);
         if (!ok) {
             error = "damaged resource " + std::to_string(id) + " of type " + std::to_string(type);
             return false;
@@ -252,14 +245,14 @@ HRSRC WINAPI FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
 }
 
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
-    // The stand-in has no system icons: only the program's own, at the system's icon size.
+    // The stand-in has no system icons: only the program's own.
     WORD id = instance ? resourceId(instance, name) : 0;
-    return id ? loadIcon(id, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), true) : nullptr;
+    return id ? loadIcon(id, true) : nullptr;
 }
 
-HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT /*loadFlags*/) {
+HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int /*cx*/, int /*cy*/, UINT /*loadFlags*/) {
     WORD id = instance && type == IMAGE_ICON ? resourceId(instance, name) : 0;
-    return id ? loadIcon(id, cx, cy, false) : nullptr;
+    return id ? loadIcon(id, false) : nullptr;
 }
 
 }  // extern "C"

@@ -34,15 +34,15 @@ bool chooseMenu(HWND window, HMENU menu, UINT id, UINT message) {
 void reset() { model().reset(); }
 
 void typeText(HWND edit, std::string_view text, bool replace) {
-    if (text.empty()) model().postInput(InputEvent{kTyped, edit, 0, 0, 0, true, ""});  // only the focus moves in
+    if (text.empty()) model().postInput(InputEvent{kTyped, edit, 0, 0, 0, true});  // only the focus moves in
     for (std::size_t i = 0; i < text.size(); ++i) {
-        model().postInput(InputEvent{kTyped, edit, replace && i == 0, 0, 0, i == 0, std::string(1, text[i])});
+        model().postInput(InputEvent{kTyped, edit, static_cast<unsigned char>(text[i]), replace && i == 0, 0, i == 0});
     }
 }
 
 void click(HWND control) {
     Window* w = model().find(control);
-    model().postInput(InputEvent{w && w->kind == ControlKind::Edit ? static_cast<UINT>(WM_LBUTTONDOWN) : static_cast<UINT>(BM_CLICK), control});
+    model().postInput(InputEvent{w && w->kind == ControlKind::Edit ? static_cast<UINT>(WM_LBUTTONDOWN) : static_cast<UINT>(BM_CLICK), control, 0, 0, 0, true});
 }
 
 void pressKey(HWND control, UINT virtualKey, unsigned modifiers) { queueKey(control, virtualKey, modifiers); }
@@ -50,7 +50,7 @@ void pressKey(HWND control, UINT virtualKey, unsigned modifiers) { queueKey(cont
 void pressKey(UINT virtualKey, unsigned modifiers) { queueKey(nullptr, virtualKey, modifiers); }
 
 bool chooseSystemMenuItem(HWND window, UINT id) {
-    HMENU menu = model().systemMenu(window, false);
+    HMENU menu = model().systemMenu(window);
     model().refreshSystemMenu(window);
     return menu && chooseMenu(window, menu, id, WM_SYSCOMMAND);
 }
@@ -133,11 +133,6 @@ RECT dialogUnitsToPixels(HWND dialog, RECT units) { return model().mapDialogRect
 SIZE baseUnits(HWND dialog) {
     Window* w = model().topLevelOf(dialog);
     return w ? SIZE{w->dialog().base.x, w->dialog().base.y} : SIZE{};
-}
-
-std::string className(HWND window) {
-    Window* w = model().find(window);
-    return w ? w->className : std::string();
 }
 
 void setSystemMetric(int index, int value) { model().metricOverrides[index] = value; }

@@ -69,7 +69,6 @@ RECT dialogUnits(HWND window);
 RECT dialogUnitsToPixels(HWND dialog, RECT units);
 // The dialog base units (pixels per 4 horizontal and per 8 vertical dialog units).
 SIZE baseUnits(HWND dialog);
-std::string className(HWND window);
 
 // A value GetSystemMetrics gives from now on (until reset).
 void setSystemMetric(int index, int value);

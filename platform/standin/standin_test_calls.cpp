@@ -33,6 +33,21 @@ BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
 
 BOOL WINAPI IsWindow(HWND window) { return model().find(window) != nullptr; }
 
+HWND WINAPI GetDlgItem(HWND dialog, int id) { return model().dialogItem(dialog, id); }
+
+int WINAPI GetWindowTextA(HWND window, LPSTR buffer, int bufferSize) {
+    if (!buffer || bufferSize <= 0) return 0;
+    buffer[0] = '\0';
+    if (!model().find(window)) return 0;
+    return static_cast<int>(model().send(window, WM_GETTEXT, static_cast<WPARAM>(bufferSize), reinterpret_cast<LPARAM>(buffer)));
+}
+
+BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
+    if (!model().find(window)) return FALSE;
+    model().send(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+    return TRUE;
+}
+
 BOOL WINAPI IsWindowEnabled(HWND window) { return model().isEnabled(window); }
 
 BOOL WINAPI EnableWindow(HWND window, BOOL enable) { return model().enableWindow(window, enable != FALSE); }
@@ -63,8 +78,9 @@ HWND WINAPI GetFocus(void) { return model().focus(); }
 
 HWND WINAPI SetFocus(HWND window) { return model().setFocus(window); }
 
-BOOL WINAPI PeekMessageA(LPMSG msg, HWND /*window*/, UINT /*filterMin*/, UINT /*filterMax*/, UINT removeFlags) {
-    return msg && model().retrieve(*msg, (removeFlags & PM_REMOVE) != 0, false) != Retrieved::Nothing;
+// The tests peek only to take what is there (PM_REMOVE).
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND /*window*/, UINT /*filterMin*/, UINT /*filterMax*/, UINT /*removeFlags*/) {
+    return msg && model().retrieve(*msg, false) != Retrieved::Nothing;
 }
 
 UINT WINAPI GetMenuState(HMENU menu, UINT item, UINT flags) {

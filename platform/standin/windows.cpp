@@ -17,8 +17,6 @@ int headlessMetric(int index) {
     case SM_CYSCREEN: return 1080;
     case SM_CYCAPTION: return 22;
     case SM_CXFIXEDFRAME: return 3;
-    case SM_CXICON:
-    case SM_CYICON: return 32;
     case SM_CYMENU: return 20;
     case SM_CXSMICON:
     case SM_CYSMICON: return 16;
@@ -42,7 +40,7 @@ std::optional<ControlKind> kindOfClass(const std::string& className) {
 
 bool Peer::waitForInput() { return model().idleHook && model().idleHook(); }
 
-BaseUnits Peer::dialogBaseUnits(const std::string& /*face*/, int points) {
+BaseUnits Peer::dialogBaseUnits(int points) {
     if (points <= 0) return {8, 16};  // the system font
     // 8-point MS Sans Serif at 96 dots per inch gives 6 by 13; other sizes scale with it.
     return {std::max(1, mulDiv(6, points, 8)), std::max(1, mulDiv(13, points, 8))};
@@ -54,8 +52,6 @@ FrameSize Peer::frameSize(DWORD style, bool menuBar) {
     int caption = (style & WS_CAPTION) == WS_CAPTION ? model.systemMetric(SM_CYCAPTION) : 0;
     return {border, border + caption + (menuBar ? model.systemMetric(SM_CYMENU) : 0), border, border};
 }
-
-std::optional<int> Peer::systemMetric(int index) { return headlessMetric(index); }
 
 RECT Peer::workArea() {
     Model& model = Model::get();
@@ -137,9 +133,8 @@ RECT Model::mapDialogRect(HWND dialog, RECT units) {
 // ---- Creating and destroying ----
 
 HWND Model::createDialog(const rc::DialogTemplate& t, HWND owner, DLGPROC dialogProc, LPARAM initParam) {
-    for (const rc::ControlTemplate& c : t.controls) {
-        if (!kindOfClass(c.className)) return nullptr;  // a control that cannot be made fails the whole dialog
-    }
+    // A control that cannot be made fails the whole dialog.
+    if (std::any_of(t.controls.begin(), t.controls.end(), [](const rc::ControlTemplate& c) { return !kindOfClass(c.className); })) return nullptr;
     if (t.menu && !rc::programResources().menus.count(t.menu)) return nullptr;
     Window& d = addDialog(t, owner, dialogProc);
     HWND handle = d.handle;
@@ -166,7 +161,6 @@ Window& Model::addDialog(const rc::DialogTemplate& t, HWND owner, DLGPROC dialog
     Window& d = *window;
     d.handle = newHandle<HWND>();
     d.kind = ControlKind::Dialog;
-    d.className = "#32770";  // the dialog class
     d.text = t.caption;
     d.style = t.style & ~(WS_VISIBLE | WS_CHILD);  // shown at the end, when the template asks for it
     d.exStyle = t.exStyle;
@@ -175,11 +169,8 @@ Window& Model::addDialog(const rc::DialogTemplate& t, HWND owner, DLGPROC dialog
     d.units = {t.x, t.y, t.x + t.cx, t.y + t.cy};
     DialogState& state = d.state.emplace<DialogState>();
     state.procedure = dialogProc;
-    if (t.style & DS_SETFONT) {
-        state.fontFace = t.fontFace;
-        state.fontPoints = t.fontPoints;
-    }
-    state.base = peer_->dialogBaseUnits(state.fontFace, state.fontPoints);
+    if (t.style & DS_SETFONT) state.fontPoints = t.fontPoints;
+    state.base = peer_->dialogBaseUnits(state.fontPoints);
     if (t.menu) {
         state.menu = loadMenu(rc::programResources().menus.at(t.menu));
         findMenu(state.menu)->window = d.handle;
@@ -217,7 +208,6 @@ void Model::addControl(Window& dialog, const rc::ControlTemplate& c) {
     Window& w = *window;
     w.handle = newHandle<HWND>();
     w.kind = *kindOfClass(c.className);
-    w.className = c.className;
     w.id = c.id;
     w.style = c.style | WS_CHILD;
     w.exStyle = c.exStyle;
@@ -229,7 +219,6 @@ void Model::addControl(Window& dialog, const rc::ControlTemplate& c) {
     w.text = c.text;
     if (w.kind == ControlKind::Edit && (w.style & ES_UPPERCASE)) w.text = codepage::upperCase(w.text);
     if (w.kind == ControlKind::Button) w.state.emplace<ButtonState>();
-    else w.state.emplace<std::monostate>();
     dialog.children.push_back(w.handle);
     windows_.emplace(w.handle, std::move(window));
 }
@@ -245,25 +234,19 @@ void Model::sendDestroy(HWND handle) {
     for (HWND child : children) sendDestroy(child);
 }
 
+// The program destroys, shows and hides its dialogs, never a control on its own.
 bool Model::destroyWindow(HWND handle) {
     Window* w = find(handle);
-    if (!w || w->destroying) return false;
-    if (w->topLevel()) {
-        for (HWND other : topLevelWindows()) {  // owned windows go first
-            if (Window* o = find(other); o && o->owner == handle) destroyWindow(other);
-        }
-        if (find(handle) && find(handle)->visibleFlag()) showWindow(handle, SW_HIDE);
+    if (!w || !w->topLevel() || w->destroying) return false;
+    for (HWND other : topLevelWindows()) {  // owned windows go first
+        if (Window* o = find(other); o && o->owner == handle) destroyWindow(other);
     }
+    if (find(handle) && find(handle)->visibleFlag()) showWindow(handle, SW_HIDE);
     // WM_DESTROY reaches the window first and then its controls, which all still exist meanwhile.
     sendDestroy(handle);
     if (!find(handle)) return true;
     notify(handle, Change::Destroyed);
-    HWND parent = find(handle)->parent;
     destroyTree(handle);
-    if (Window* p = find(parent)) {
-        std::erase(p->children, handle);
-        if (p->dialog().focus == handle) p->dialog().focus = nullptr;
-    }
     // Messages still queued for a window that is gone are dropped with it.
     std::erase_if(posted_, [this](const MSG& m) { return m.hwnd && !find(m.hwnd); });
     return true;
@@ -322,9 +305,8 @@ LRESULT Model::defaultProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM
         HICON& slot = wParam == ICON_BIG ? w->dialog().bigIcon : w->dialog().smallIcon;
         return reinterpret_cast<LRESULT>(std::exchange(slot, reinterpret_cast<HICON>(lParam)));
     }
-    case WM_SYSCOMMAND:
-        if (w->topLevel()) systemCommand(handle, wParam, lParam);
-        else send(top->handle, message, wParam, lParam);
+    case WM_SYSCOMMAND:  // a control's is its dialog's
+        systemCommand(top->handle, wParam, lParam);
         return 0;
     case WM_SYSKEYDOWN:
         // Alt+F4 closes the window the key was typed in, Alt+Space opens its system menu.
@@ -336,7 +318,7 @@ LRESULT Model::defaultProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM
         // themselves: a right-click anywhere on the window opens the window's own system menu.
         if (!w->topLevel()) {
             send(top->handle, message, wParam, lParam);
-        } else if (w->dialog().systemMenu || systemMenu(handle, false)) {
+        } else if (w->dialog().systemMenu || systemMenu(handle)) {
             refreshSystemMenu(handle);
             peer_->showSystemMenu(handle, lParam == -1 ? clientOrigin(handle) : POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
         }
@@ -392,7 +374,7 @@ void Model::notifyParent(HWND control, WORD code) {
 
 bool Model::showWindow(HWND handle, int command) {
     Window* w = find(handle);
-    if (!w) return false;
+    if (!w || !w->topLevel()) return false;
     bool wasVisible = w->visibleFlag();
     auto set = [&](DWORD flag, bool on, Change change) {
         if (((w->style & flag) != 0) == on) return;
@@ -400,11 +382,7 @@ bool Model::showWindow(HWND handle, int command) {
         notify(handle, change);
     };
     bool show = command != SW_HIDE;
-    if (!w->topLevel()) {
-        set(WS_VISIBLE, show, Change::Visible);
-        return wasVisible;
-    }
-    bool minimize = command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE;
+    bool minimize = command == SW_MINIMIZE || command == SW_SHOWMINNOACTIVE;
     if (show && command != SW_SHOW) set(WS_MINIMIZE, minimize, Change::Minimized);
     set(WS_VISIBLE, show, Change::Visible);
     if (!show || minimize) {
@@ -415,19 +393,19 @@ bool Model::showWindow(HWND handle, int command) {
     return wasVisible;
 }
 
+// The program places and raises its dialogs, never a control on its own.
 bool Model::setWindowPos(HWND handle, HWND insertAfter, int x, int y, UINT flags) {
     Window* w = find(handle);
-    if (!w) return false;
-    if (!(flags & SWP_NOZORDER) && w->topLevel() && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST)) {
+    if (!w || !w->topLevel()) return false;
+    if (!(flags & SWP_NOZORDER) && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST)) {
         DWORD exStyle = insertAfter == HWND_TOPMOST ? (w->exStyle | WS_EX_TOPMOST) : (w->exStyle & ~WS_EX_TOPMOST);
         if (std::exchange(w->exStyle, exStyle) != exStyle) notify(handle, Change::Topmost);
     }
-    // Every window here has the size of its template: only the corner moves.
+    // Every window here has the size of its template: only the corner moves, from where the window is now.
     if (!(flags & SWP_NOMOVE)) {
         RECT current;
         windowRect(handle, current);
-        if (w->topLevel()) w->rect = current;
-        w->rect = {x, y, x + (w->rect.right - w->rect.left), y + (w->rect.bottom - w->rect.top)};
+        w->rect = {x, y, x + (current.right - current.left), y + (current.bottom - current.top)};
         notify(handle, Change::Geometry);
     }
     return true;
@@ -465,18 +443,14 @@ bool Model::isEnabled(HWND handle) {
     return w && w->enabledFlag();
 }
 
+// Only dialogs are switched off and on here: the owner of a modal box while it runs.
 bool Model::enableWindow(HWND handle, bool enable) {
     Window* w = find(handle);
-    if (!w) return false;
+    if (!w || !w->topLevel()) return false;
     bool wasDisabled = !w->enabledFlag();
     if (wasDisabled == !enable) return wasDisabled;
     w->style = enable ? (w->style & ~WS_DISABLED) : (w->style | WS_DISABLED);
     notify(handle, Change::Enabled);
-    // A control that is switched off loses the focus.
-    if (Window* top = topLevelOf(handle); !enable && !w->topLevel() && top->dialog().focus == handle) {
-        top->dialog().focus = nullptr;
-        notify(top->handle, Change::Focus);
-    }
     return wasDisabled;
 }
 
@@ -491,7 +465,6 @@ void Model::userMinimized(HWND window, bool minimized) {
 }  // namespace zarvo::standin
 
 using zarvo::standin::model;
-using zarvo::standin::Window;
 
 extern "C" {
 
@@ -513,27 +486,18 @@ BOOL WINAPI DestroyWindow(HWND window) { return model().destroyWindow(window); }
 
 BOOL WINAPI IsWindowVisible(HWND window) { return model().isVisible(window); }
 
-HWND WINAPI GetDlgItem(HWND dialog, int id) { return model().dialogItem(dialog, id); }
-
-int WINAPI GetWindowTextA(HWND window, LPSTR buffer, int bufferSize) {
+UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int bufferSize) {
     if (!buffer || bufferSize <= 0) return 0;
     buffer[0] = '\0';
-    if (!model().find(window)) return 0;
-    return static_cast<int>(model().send(window, WM_GETTEXT, static_cast<WPARAM>(bufferSize), reinterpret_cast<LPARAM>(buffer)));
+    HWND item = model().dialogItem(dialog, id);
+    return item ? static_cast<UINT>(model().send(item, WM_GETTEXT, static_cast<WPARAM>(bufferSize), reinterpret_cast<LPARAM>(buffer))) : 0;
 }
 
-BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
-    if (!model().find(window)) return FALSE;
-    model().send(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
-    return TRUE;
+BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+    HWND item = model().dialogItem(dialog, id);
+    if (item) model().send(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+    return item != nullptr;
 }
-
-UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int bufferSize) {
-    if (buffer && bufferSize > 0) buffer[0] = '\0';
-    return static_cast<UINT>(GetWindowTextA(model().dialogItem(dialog, id), buffer, bufferSize));
-}
-
-BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text) { return SetWindowTextA(model().dialogItem(dialog, id), text); }
 
 int WINAPI GetSystemMetrics(int index) { return model().systemMetric(index); }
 

@@ -191,12 +191,11 @@ typedef struct tagOFNA {
 #define MF_STRING 0x00000000L
 #define MF_POPUP 0x00000010L
 #define MF_END 0x00000080L
-#define MF_DEFAULT 0x00001000L
 #define MFT_STRING MF_STRING
 #define MFT_SEPARATOR MF_SEPARATOR
 #define MFS_GRAYED 0x00000003L
 #define MFS_CHECKED MF_CHECKED
-#define MFS_DEFAULT MF_DEFAULT
+#define MFS_DEFAULT 0x00001000L
 #define MIIM_STATE 0x00000001
 
 // Message boxes
@@ -207,7 +206,6 @@ typedef struct tagOFNA {
 // ShowWindow
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
-#define SW_SHOWMINIMIZED 2
 #define SW_SHOW 5
 #define SW_MINIMIZE 6
 #define SW_SHOWMINNOACTIVE 7
@@ -229,8 +227,6 @@ typedef struct tagOFNA {
 #define SM_CYSCREEN 1
 #define SM_CYCAPTION 4
 #define SM_CXFIXEDFRAME 7
-#define SM_CXICON 11
-#define SM_CYICON 12
 #define SM_CYMENU 15
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
@@ -239,7 +235,6 @@ typedef struct tagOFNA {
 
 // File dialog
 #define OFN_HIDEREADONLY 0x00000004
-#define OFN_NOCHANGEDIR 0x00000008
 #define OFN_FILEMUSTEXIST 0x00001000
 #define OFN_EXPLORER 0x00080000
 #define FNERR_BUFFERTOOSMALL 0x3003

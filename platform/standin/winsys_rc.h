@@ -37,7 +37,6 @@
 
 // Edit styles
 #define ES_UPPERCASE 0x0008L
-#define ES_AUTOHSCROLL 0x0080L
 
 // Static styles
 #define SS_LEFT 0x00000000L

@@ -1,116 +1,21 @@
-// Runs the built zarvo-address-cli as a subprocess: outputs, streams, options and ROM detection.
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Runs the built zarvo-address-cli as a subprocess: outputs, streams, options and ROM detection,
+// the same on every system (cli_runner.h); what one system alone has is in cli_posix_test.cpp
+// and cli_windows_test.cpp.
 #include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <fstream>
-#include <random>
+#include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
+#include "tests/cli/cli_inputs.h"
+#include "tests/cli/cli_runner.h"
 #include "tests/rom/cartridge_image.h"
 
-extern char** environ;
-
+namespace zarvo::clitest {
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-class Cli : public testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zarvo-cli-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        for (const char* name : {"/in", "/out", "/err"}) std::remove((dir_ + name).c_str());
-        for (const std::string& f : files_) std::remove(f.c_str());
-        rmdir(dir_.c_str());
-    }
-
-    std::string file(const std::string& name, const std::string& bytes) {
-        const std::string path = dir_ + "/" + name;
-        writeFile(path, bytes);
-        files_.push_back(path);
-        return path;
-    }
-
-    // stdout goes to outPath, or to a file of the test when empty.
-    Outcome run(const std::vector<std::string>& args, const std::string& input = "", std::string outPath = "") {
-        const std::string inPath = dir_ + "/in";
-        const std::string errPath = dir_ + "/err";
-        const bool ownOut = outPath.empty();
-        if (ownOut) outPath = dir_ + "/out";
-        writeFile(inPath, input);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<char*> argv;
-        std::string program = ZARVO_CLI_PATH;
-        argv.push_back(program.data());
-        std::vector<std::string> copies(args);
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        Outcome result;
-        pid_t pid;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-            int wstatus = 0;
-            waitpid(pid, &wstatus, 0);
-            result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        if (ownOut) result.out = readFile(outPath);
-        result.err = readFile(errPath);
-        return result;
-    }
-
-    // Runs a shell script with CLI naming the program and the test's folder as the current
-    // one; coreutils' timeout ends it if the program hangs. Standard error goes to err.
-    Outcome shell(const std::string& script) {
-        const std::string errPath = dir_ + "/err";
-        const std::string command = "cd '" + dir_ + "' && CLI='" + ZARVO_CLI_PATH + "' timeout 60 bash -c '" + script +
-                                    "' 2>'" + errPath + "'";
-        Outcome result;
-        const int status = std::system(command.c_str());
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.err = readFile(errPath);
-        return result;
-    }
-
-    std::string dir_;
-    std::vector<std::string> files_;
-};
 
 TEST_F(Cli, plainOutputIsFieldAndBothPanelsSeparatedByTabs) {
     struct Case {
@@ -210,11 +115,14 @@ TEST_F(Cli, jsonInputEscapesEveryByteThatIsNotPrintableValidUtf8) {
         "\",\"direction\":\"snes-to-pc\",\"field\":\"000C25\",\"snesPanel\":\"SNES RAM\\r\\n$7E:0012\","
         "\"pcPanel\":\"ZSNES ZST\\r\\n$00:0C25\",\"arrow\":\">\"}\n";
     for (const Case& c : cases) {
-        // The same text as an argument and as a line of standard input.
+        // The same text as an argument (where the command line carries it) and as a line of
+        // standard input.
         const std::string text = "12" + c.input;
         const std::string expected = "{\"input\":\"12" + c.escaped + rest;
-        const Outcome fromArgument = run({"--json", text});
-        EXPECT_EQ(fromArgument.out, expected) << c.escaped;
+        if (commandLineCarries(text)) {
+            const Outcome fromArgument = run({"--json", text});
+            EXPECT_EQ(fromArgument.out, expected) << c.escaped;
+        }
         const Outcome fromInput = run({"--json"}, text + "\n");
         EXPECT_EQ(fromInput.out, expected) << c.escaped;
     }
@@ -300,7 +208,9 @@ TEST_F(Cli, aCarriageReturnAtTheEndOfAFullBufferStillPairsWithItsLineFeed) {
 TEST_F(Cli, theFirstEighteenCharactersOfUtf8Count) {
     const std::string e9 = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
     const std::string ram12 = "000C25\tSNES RAM $7E:0012\tZSNES ZST $00:0C25\n";
-    EXPECT_EQ(run({e9 + "12"}).out, ram12);
+    if (commandLineCarries(e9)) {
+        EXPECT_EQ(run({e9 + "12"}).out, ram12);
+    }
     EXPECT_EQ(run({"?????????12"}).out, ram12);
     EXPECT_EQ(run({}, e9 + "12\n" + std::string(16, '\xFF') + "12\n" + std::string(17, '\xFF') + "12\n").out,
               ram12 + ram12 + "000C14\tSNES RAM $7E:0001\tZSNES ZST $00:0C14\n");
@@ -356,6 +266,7 @@ TEST_F(Cli, usageErrorsSayWhatIsWrongAndExitWithTwo) {
         {{"--\x9B" "2J"}, "unknown option '--\\x9B2J'"},
     };
     for (const Case& c : cases) {
+        if (!std::all_of(c.args.begin(), c.args.end(), commandLineCarries)) continue;
         const Outcome r = run(c.args, "808000\n");
         EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_EQ(r.out, "");
@@ -365,250 +276,54 @@ TEST_F(Cli, usageErrorsSayWhatIsWrongAndExitWithTwo) {
 }
 
 TEST_F(Cli, anOutputThatCannotBeWrittenIsAFailure) {
-    const Outcome r = run({"808000"}, "", "/dev/full");
+    const FullDevice full = fullDevice();
+    if (full.path.empty()) GTEST_SKIP() << "no device that is always full";
+    const Outcome r = run({"808000"}, "", full.path);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot write the output: No space left on device"), std::string::npos);
-}
-
-// Lines of many kinds, about size bytes: both line ends, junk, NUL, invalid UTF-8, a line of
-// two megabytes (longer than any buffer), and no line end at the very end.
-std::string oddLines(std::size_t size) {
-    std::string text;
-    for (std::size_t i = 0; text.size() < size; ++i) {
-        text += i % 3 == 0 ? "808000\r\n" : i % 3 == 1 ? "$7E:0000\n" : "x\xFF\xC3\xA9 C0:1234\n";
-        if (i % 1000 == 7) text += std::string("ab\0cd\n", 6);
-        if (i == 50000) text += std::string(2 << 20, '\xE2') + "\n";
-    }
-    return text + "7FFFFF";
+    EXPECT_NE(r.err.find("cannot write the output: " + full.reason), std::string::npos) << r.err;
 }
 
 TEST_F(Cli, aLargeFileConvertsTheSameOnOneThreadAndOnMany) {
     // A name beyond ASCII in a folder with a long name.
     const std::string folder = dir_ + "/" + std::string(200, 'd') + "-\xC3\xBC";
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(pathOf(folder)));
     const std::string input = folder + "/addr\xC3\xA8sses \xE2\x9C\x93.txt";
     writeFile(input, oddLines(6 << 20));
-    for (const std::string options : {"", "--json --pc --map exhirom --header --format"}) {
-        const std::string run = "\"$CLI\" " + options + " < \"" + input + "\"";
-        const Outcome one = shell(run + " --jobs 1 > one");
-        const Outcome many = shell(run + " > many && " + run + " --jobs 3 > three");
+    const std::vector<std::vector<std::string>> optionSets = {{}, {"--json", "--pc", "--map", "exhirom", "--header", "--format"}};
+    for (const std::vector<std::string>& options : optionSets) {
+        const auto with = [&](std::vector<std::string> jobs) {
+            jobs.insert(jobs.begin(), options.begin(), options.end());
+            return runOn(jobs, input);
+        };
+        const Outcome one = with({"--jobs", "1"});
+        const Outcome many = with({});
+        const Outcome three = with({"--jobs", "3"});
         EXPECT_EQ(one.status, 0) << one.err;
         EXPECT_EQ(many.status, 0) << many.err;
-        const std::string expected = readFile(dir_ + "/one");
-        EXPECT_GT(expected.size(), 10u << 20);
-        EXPECT_TRUE(readFile(dir_ + "/many") == expected) << options;
-        EXPECT_TRUE(readFile(dir_ + "/three") == expected) << options;
+        EXPECT_GT(one.out.size(), 10u << 20);
+        EXPECT_TRUE(many.out == one.out) << options.size();
+        EXPECT_TRUE(three.out == one.out) << options.size();
     }
-    for (const char* name : {"/one", "/many", "/three"}) std::remove((dir_ + name).c_str());
-    std::remove(input.c_str());
-    rmdir(folder.c_str());
-}
-
-TEST_F(Cli, aFailedWriteEndsTheRunAtOnceWithStatusOne) {
-    writeFile(dir_ + "/big", oddLines(8 << 20));
-    files_.push_back(dir_ + "/big");
-    struct Case {
-        std::string script;
-        std::string message;
-    } cases[] = {
-        // Endless input: a full disk, and a reader that went away while SIGPIPE is ignored.
-        {"yes 808000 | \"$CLI\" > /dev/full", "No space left on device"},
-        {"trap \"\" PIPE; yes 808000 | { \"$CLI\"; echo $? > status; } | head -n 1 > /dev/null; exit $(cat status)",
-         "Broken pipe"},
-        // A large file, converted on one thread and on many.
-        {"\"$CLI\" --jobs 1 < big > /dev/full", "No space left on device"},
-        {"\"$CLI\" < big > /dev/full", "No space left on device"},
-        {"trap \"\" PIPE; { \"$CLI\" --json < big; echo $? > status; } | head -c 1 > /dev/null; exit $(cat status)",
-         "Broken pipe"},
-    };
-    for (const Case& c : cases) {
-        const auto start = std::chrono::steady_clock::now();
-        const Outcome r = shell(c.script);
-        EXPECT_EQ(r.status, 1) << c.script << "\n" << r.err;
-        EXPECT_NE(r.err.find("cannot write the output: " + c.message), std::string::npos) << c.script << "\n" << r.err;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.script;
-    }
-    std::remove((dir_ + "/status").c_str());
 }
 
 TEST_F(Cli, eachLineTypedIsAnsweredBeforeTheNextIsRead) {
-    int toCli[2], fromCli[2];
-    ASSERT_EQ(pipe(toCli), 0);
-    ASSERT_EQ(pipe(fromCli), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toCli[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromCli[1], 1);
-    for (int fd : {toCli[0], toCli[1], fromCli[0], fromCli[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-    std::string program = ZARVO_CLI_PATH;
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(toCli[0]);
-    close(fromCli[1]);
-
+    Session session({});
+    ASSERT_TRUE(session.started());
     // The answer to each line arrives while standard input is still open.
-    for (const char* line : {"808000\n", "7E0000\n"}) {
-        ASSERT_EQ(write(toCli[1], line, 7), 7);
-        pollfd ready{fromCli[0], POLLIN, 0};
-        ASSERT_EQ(poll(&ready, 1, 10000), 1) << "no answer to " << line;
-        char answer[256];
-        const ssize_t n = read(fromCli[0], answer, sizeof answer);
-        ASSERT_GT(n, 0);
-        EXPECT_EQ(std::string(answer, static_cast<std::size_t>(n)).substr(0, 7), line[0] == '8' ? "000000\t" : "000C13\t");
+    for (const std::string line : {"808000\n", "7E0000\n"}) {
+        ASSERT_TRUE(session.send(line));
+        const std::string answer = textOf(session.receive(std::chrono::seconds(10)), "standard output");
+        ASSERT_FALSE(answer.empty()) << "no answer to " << line;
+        EXPECT_EQ(answer.substr(0, 7), line[0] == '8' ? "000000\t" : "000C13\t");
     }
-    close(toCli[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    close(fromCli[0]);
-}
-
-// Starts the program on the arguments with the given standard input and output, the stop
-// signals at their default action and let through, as a shell starts a command.
-pid_t spawnCli(const std::vector<std::string>& args, int input, const std::string& outPath) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    for (int signal : {SIGINT, SIGTERM, SIGPIPE}) sigaddset(&signals, signal);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::string program = ZARVO_CLI_PATH;
-    std::vector<std::string> copies(args);
-    std::vector<char*> argv{program.data()};
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0) pid = -1;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// One run, its input from a file or, written by a thread, through a pipe; signal (when not 0)
-// is sent after the delay. Gives the wait status.
-int runAndSignal(const std::vector<std::string>& args, const std::string& inPath, bool throughPipe,
-                 const std::string& outPath, int signal, std::chrono::microseconds delay) {
-    int fds[2] = {-1, -1};
-    // Neither end of the pipe may stay open in the program, or its input never ends.
-    if (throughPipe ? pipe2(fds, O_CLOEXEC) != 0 : (fds[0] = open(inPath.c_str(), O_RDONLY | O_CLOEXEC)) < 0) return -1;
-    const pid_t pid = spawnCli(args, fds[0], outPath);
-    close(fds[0]);
-    std::thread feeder;
-    if (throughPipe)
-        feeder = std::thread([&, in = fds[1]] {
-            const std::string bytes = readFile(inPath);
-            for (std::size_t done = 0; done < bytes.size();) {
-                const ssize_t n = write(in, bytes.data() + done, std::min<std::size_t>(bytes.size() - done, 1 << 16));
-                if (n <= 0) break;  // the program has ended
-                done += static_cast<std::size_t>(n);
-            }
-            close(in);
-        });
-    if (signal != 0 && pid > 0) {
-        std::this_thread::sleep_for(delay);
-        kill(pid, signal);
-    }
-    int status = -1;
-    if (pid > 0) waitpid(pid, &status, 0);
-    if (feeder.joinable()) feeder.join();
-    return status;
-}
-
-// Lines of the usual kinds, and now and then a register whose 128 aliases make a long result.
-std::string linesToInterrupt(std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        char line[32];
-        if (i % 50 == 7)
-            std::snprintf(line, sizeof line, "00:21%02zX\n", i % 0x40);
-        else
-            std::snprintf(line, sizeof line, "%06zX\n", i * 2654435761u % 0x1000000);
-        text += line;
-    }
-    return text;
-}
-
-TEST_F(Cli, aSignalEndsTheRunAfterAWholeLineAndWithTheSignalsStatus) {
-    // SIGPIPE comes as the signal of a reader that went away; the output here is a file.
-    const struct sigaction ignore = [] {
-        struct sigaction a {};
-        a.sa_handler = SIG_IGN;
-        return a;
-    }();
-    struct sigaction before {};
-    sigaction(SIGPIPE, &ignore, &before);  // the feeding thread writes to a pipe that may close
-
-    const std::string inPath = file("lines.txt", linesToInterrupt(200000));  // 1.4 MB: the parallel path
-    const std::string outPath = dir_ + "/interrupted";
-    files_.push_back(outPath);
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("random seed " + std::to_string(seed));
-    std::mt19937 random(seed);
-    const int signals[] = {SIGINT, SIGTERM, SIGPIPE};
-    const struct Way {
-        std::vector<std::string> args;
-        bool throughPipe;
-    } ways[] = {
-        {{"--json", "--aliases"}, false}, {{"--jobs", "1", "--json", "--aliases"}, false},
-        {{"--aliases"}, true},            {{}, false},
-    };
-    int cut = 0;
-    for (const Way& way : ways) {
-        const auto start = std::chrono::steady_clock::now();
-        ASSERT_EQ(runAndSignal(way.args, inPath, way.throughPipe, outPath, 0, {}), 0);
-        const auto took =
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-        const std::string whole = readFile(outPath);
-        for (int k = 0; k < 6; ++k) {
-            const int signal = signals[random() % std::size(signals)];
-            const std::chrono::microseconds delay(random() % (took.count() + 1));
-            const int status = runAndSignal(way.args, inPath, way.throughPipe, outPath, signal, delay);
-            const std::string out = readFile(outPath);
-            const std::string what = (way.args.empty() ? "" : way.args[0]) + ", signal " + std::to_string(signal) +
-                                     " after " + std::to_string(delay.count()) + " us";
-            // A run may end before the signal comes.
-            if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0 && out == whole)) {
-                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << what << ": status " << status;
-                ++cut;
-            }
-            EXPECT_TRUE(out.empty() || out.back() == '\n') << what;
-            EXPECT_TRUE(out.size() <= whole.size() && whole.compare(0, out.size(), out) == 0) << what;
-        }
-    }
-    EXPECT_GT(cut, 0);
-    sigaction(SIGPIPE, &before, nullptr);
-
-    // A reader that goes away ends the run as SIGPIPE does, without a word, on one thread and on many.
-    for (const std::string jobs : {"1", "4"}) {
-        const Outcome r = shell("{ \"$CLI\" --jobs " + jobs +
-                                " < lines.txt; echo $? > status; } | head -c 1 > /dev/null; exit $(cat status)");
-        EXPECT_EQ(r.status, 128 + SIGPIPE) << jobs;
-        EXPECT_EQ(r.err, "") << jobs;
-    }
-    std::remove((dir_ + "/status").c_str());
-}
-
-// A ROM image with a valid internal header (checksum and complement) at base, after header bytes.
-std::string romImage(std::size_t romSize, std::size_t base, unsigned char mapMode, bool copierHeader) {
-    std::string rom(romSize + (copierHeader ? 0x200 : 0), '\0');
-    const std::size_t at = (copierHeader ? 0x200 : 0) + base;
-    rom[at + 0x15] = static_cast<char>(mapMode);
-    const unsigned char pair[4] = {0x34, 0x12, 0xCB, 0xED};  // complement, then checksum $1234
-    for (int i = 0; i < 4; ++i) rom[at + 0x1C + i] = static_cast<char>(pair[i]);
-    return rom;
+    session.closeInput();
+    EXPECT_EQ(session.wait(), 0);
 }
 
 TEST_F(Cli, detectPrintsTheMapAndTheCopierHeader) {
     const std::string loRom = file("lo.sfc", romImage(0x8000, 0x7FC0, 0x30, false));
-    const std::string hiRom = file("hi \"q\".smc", romImage(0x10000, 0xFFC0, 0x21, true));
+    // Quotes (or where names cannot hold them, the folders' backslashes) escaped in JSON.
+    const std::string hiRom = file(namesMayHoldQuotes() ? "hi \"q\".smc" : "hi 'q'.smc", romImage(0x10000, 0xFFC0, 0x21, true));
     const std::string exHiRom = file("exhi.smc", romImage(0x10000, 0xFFC0, 0x35, false));
 
     // The window's map and copier header come first; what the header says follows.
@@ -618,11 +333,14 @@ TEST_F(Cli, detectPrintsTheMapAndTheCopierHeader) {
     r = run({"--detect=" + hiRom});
     EXPECT_EQ(r.out.rfind("map: hirom\ncopier header: yes\n", 0), 0u) << r.out;
     r = run({"--json", "--detect", exHiRom});
-    EXPECT_EQ(r.out.rfind("{\"file\":\"" + exHiRom + "\",\"copierHeader\":false,\"map\":\"exhirom\",", 0), 0u);
+    EXPECT_EQ(r.out.rfind("{\"file\":\"" + jsonText(exHiRom) + "\",\"copierHeader\":false,\"map\":\"exhirom\",", 0), 0u)
+        << r.out;
     r = run({"--detect", hiRom, "--json"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("{\"file\":\"" + dir_ + "/hi \\\"q\\\".smc\",\"copierHeader\":true,\"map\":\"hirom\",", 0),
-              0u);
+    EXPECT_EQ(r.out.rfind("{\"file\":\"" + jsonText(hiRom) + "\",\"copierHeader\":true,\"map\":\"hirom\",", 0), 0u) << r.out;
+    if (namesMayHoldQuotes()) {
+        EXPECT_NE(r.out.find("/hi \\\"q\\\".smc\","), std::string::npos) << r.out;
+    }
 }
 
 std::string bytes(const std::vector<std::uint8_t>& image) { return {image.begin(), image.end()}; }
@@ -632,7 +350,7 @@ TEST_F(Cli, detectTellsWhatTheHeaderSaysAndTheMapToUse) {
     // Katakana "SUPER" and a quote in the title; 3 MiB, so the checksum mirrors the last 1 MiB.
     const std::vector<std::uint8_t> title = {0xBD, 0xB0, 0xCA, 0xDF, 0xB0, ' ', '"', 'Q', '"'};
     const std::vector<std::uint8_t> image = cartridgeImage({3 * kMiB, 0x200, 0xFFC0, 0x23, 0x35, title});
-    const std::string sa1 = file("\xE3\x82\xB9\xE3\x83\xBC\xE3\x83\x91\xE3\x83\xBC sa1.sfc", bytes(image));
+    const std::string sa1 = file(nameBeyondAscii() + " sa1.sfc", bytes(image));
     const std::string kana = "\xEF\xBD\xBD\xEF\xBD\xB0\xEF\xBE\x8A\xEF\xBE\x9F\xEF\xBD\xB0";
     char checksum[5], complement[5];
     const unsigned sum = zarvo::testimage::sum(expanded(image.data() + 0x200, 3 * kMiB));
@@ -649,7 +367,7 @@ TEST_F(Cli, detectTellsWhatTheHeaderSaysAndTheMapToUse) {
                   "note: no window mode maps an SA-1 cartridge; convert with --map sa1\n");
     r = run({"--detect", sa1, "--json"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "{\"file\":\"" + sa1 + "\",\"copierHeader\":true,\"map\":\"hirom\",\"title\":\"" + kana +
+    EXPECT_EQ(r.out, "{\"file\":\"" + jsonText(sa1) + "\",\"copierHeader\":true,\"map\":\"hirom\",\"title\":\"" + kana +
                          " \\\"Q\\\"\",\"mapMode\":35,\"cartridgeType\":53,\"chip\":\"ROM+SA-1+RAM+battery\","
                          "\"romSize\":4194304,\"sramSize\":8192,\"region\":\"USA\",\"version\":2,\"checksum\":\"" +
                          checksum + "\",\"complement\":\"" + complement +
@@ -692,52 +410,11 @@ TEST_F(Cli, detectFailuresGoToStandardErrorWithStatusOne) {
     EXPECT_EQ(r.err, "zarvo-address-cli: " + blank + ": Cannot determine ROM memory map type.\n");
     r = run({"--detect", blank, "--json"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "{\"file\":\"" + blank +
+    EXPECT_EQ(r.out, "{\"file\":\"" + jsonText(blank) +
                          "\",\"copierHeader\":true,\"map\":null,\"title\":null,\"mapMode\":null,\"cartridgeType\":null,"
                          "\"chip\":null,\"romSize\":null,\"sramSize\":null,\"region\":null,\"version\":null,"
                          "\"checksum\":null,\"complement\":null,\"checksumValid\":null,\"fileSize\":66048,"
                          "\"suggestedMap\":null}\n");
-}
-
-TEST_F(Cli, detectSaysWhyAFileCouldNotBeRead) {
-    const std::string fifo = dir_ + "/fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    files_.push_back(fifo);
-    struct Case {
-        std::string path;
-        std::string reason;
-    } cases[] = {
-        {dir_ + "/missing.smc", "No such file or directory"},
-        {dir_, "Is a directory"},
-        {fifo, "not a regular file"},
-        {"/dev/null", "not a regular file"},
-        // A file that opens but whose reads fail: this one takes only whole 8-byte entries.
-        {"/proc/self/pagemap", "Invalid argument"},
-    };
-    for (const Case& c : cases)
-        for (bool json : {false, true}) {
-            const Outcome r = json ? run({"--json", "--detect", c.path}) : run({"--detect", c.path});
-            EXPECT_EQ(r.status, 1) << c.path;
-            EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, "zarvo-address-cli: " + c.path + ": Could not access ROM! (" + c.reason + ")\n");
-        }
-    if (geteuid() != 0) {  // root reads whatever the permissions say
-        const std::string locked = file("locked.smc", "x");
-        chmod(locked.c_str(), 0);
-        EXPECT_NE(run({"--detect", locked}).err.find("Could not access ROM! (Permission denied)"), std::string::npos);
-    }
-}
-
-TEST_F(Cli, detectShowsControlCharactersInNamesAsEscapes) {
-    // An escape sequence and C1 controls (raw and as UTF-8) are shown, not sent to the terminal;
-    // the rest of a UTF-8 name stays as it is.
-    const std::string name = "rom \x1B[2J\x9B\xC2\x9B\x7F\t\xC3\xA9.smc";
-    const std::string shown = "rom \\x1B[2J\\x9B\\xC2\\x9B\\x7F\\x09\xC3\xA9.smc";
-    const std::string blank = file(name, std::string(0x8000, '\0'));
-    Outcome r = run({"--detect", blank});
-    EXPECT_EQ(r.err, "zarvo-address-cli: " + dir_ + "/" + shown + ": Cannot determine ROM memory map type.\n");
-    r = run({"--detect", dir_ + "/missing \x1B]0;title\x07"});
-    EXPECT_EQ(r.err, "zarvo-address-cli: " + dir_ + "/missing \\x1B]0;title\\x07: Could not access ROM! (No such file or directory)\n");
 }
 
 TEST_F(Cli, cheatCodesAndPatchesThroughTheirOptions) {
@@ -751,7 +428,6 @@ TEST_F(Cli, cheatCodesAndPatchesThroughTheirOptions) {
     EXPECT_EQ(run({"--to-game-genie", "$00:8F2C=00", "00F37F=0D"}).out, "DD64-A7D7\nD2E5-A7AD\n");
 
     const std::string ips = dir_ + "/codes.ips";
-    files_.push_back(ips);
     r = run({"--cheat", "--header", "--cheat-patch", ips, "DD64-A7D7"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile(ips), std::string("PATCH\x00\x11\x2C\x00\x01\x00" "EOF", 14));
@@ -797,4 +473,30 @@ TEST_F(Cli, cheatAndPatchOptionsThatDoNotGoTogether) {
     }
 }
 
+TEST_F(Cli, everyCommandOpensANameBeyondAsciiPastTheOldPathLimit) {
+    // Past 260 characters, where the old calls of Windows stop.
+    const std::string folder = dir_ + "/" + std::string(120, 'd') + "/" + std::string(120, 'e');
+    ASSERT_TRUE(std::filesystem::create_directories(pathOf(folder)));
+    const std::string name = nameBeyondAscii();
+    const std::string rom = file(folder.substr(dir_.size() + 1) + "/" + name + ".sfc", romImage(0x8000, 0x7FC0, 0x30, false));
+    ASSERT_GT(rom.size(), 260u);
+    Outcome r = run({"--detect", rom, "--json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("{\"file\":\"" + jsonText(rom) + "\",\"copierHeader\":false,\"map\":\"lorom80\",", 0), 0u) << r.out;
+    // The second patch takes the place of the first.
+    const std::string ips = folder + "/" + name + " codes.ips";
+    for (const auto& [code, patch] : {std::pair{"DD64-A7D7", std::string("PATCH\x00\x0F\x2C\x00\x01\x00" "EOF", 14)},
+                                      std::pair{"D2E5-A7AD", std::string("PATCH\x00\x73\x7F\x00\x01\x0D" "EOF", 14)}}) {
+        r = run({"--cheat", "--cheat-patch", ips, "--rom", rom, code});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(readFile(ips), patch) << code;
+    }
+    r = run({"--patch", ips, "--rom", rom});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("patch\t" + ips + "\tIPS\t", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("writes\t" + ips + "\t$00:F37F-$00:F37F\tSNES LoROM\tfile 00737F-00737F\t1 byte\n"), std::string::npos)
+        << r.out;
+}
+
 }  // namespace
+}  // namespace zarvo::clitest

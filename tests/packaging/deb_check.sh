@@ -5,17 +5,19 @@
 # metainfo are validated and composed as a software centre does, the manual pages are rendered, a C
 # program and a CMake project are built against libzarvo-dev, and the Python module converts.
 #
-#   tests/packaging/deb_check.sh BINARY_DIR SOURCE_DIR VERSION SCRATCH
+#   tests/packaging/deb_check.sh BINARY_DIR SOURCE_DIR VERSION SCRATCH [WEB_PAGE]
+# WEB_PAGE 1: the build puts the web page into the programs' package.
 set -euo pipefail
 
-if [ $# -ne 4 ]; then
-  echo "usage: $0 BINARY_DIR SOURCE_DIR VERSION SCRATCH" >&2
+if [ $# -ne 4 ] && [ $# -ne 5 ]; then
+  echo "usage: $0 BINARY_DIR SOURCE_DIR VERSION SCRATCH [WEB_PAGE]" >&2
   exit 2
 fi
 binary_dir=$1
 source_dir=$2
 version=$3
 scratch=$4
+web_page=${5:-0}
 
 failures=0
 fail() {
@@ -130,9 +132,23 @@ done
 shared=$(for package in $packages; do dpkg-deb -c "${deb[$package]}" | awk '$1 !~ /^d/ { print $6 }'; done | sort | uniq -d)
 [ -z "$shared" ] || fail "files in two packages: $shared"
 
+# ---- The web page: in the programs' package, the one the web build wrote, of this version ----
+if [ "$web_page" = 1 ]; then
+  page=usr/share/zarvo-address/zarvo-address.html
+  dpkg-deb -c "${deb[zarvo-address]}" | grep -qE -- "^-rw-r--r-- root/root .* \./$page\$" ||
+    fail "zarvo-address does not hold /$page"
+  if [ -f "$root/$page" ]; then
+    cmp -s "$root/$page" "$binary_dir/web-page/web/zarvo-address.html" || fail "the packaged web page is not the one the build wrote"
+    head -c 15 "$root/$page" | grep -qx '<!doctype html>' || fail "the packaged web page is no HTML page"
+    grep -qF "<small>$version</small>" "$root/$page" || fail "the packaged web page does not say version $version"
+  fi
+fi
+
 # ---- lintian, at every level of its findings ----
 # Tolerated: libzarvo.so has no checked string or memory call although it is built with them, because
-# every copy it makes goes into a caller's buffer whose size the compiler cannot know.
+# every copy it makes goes into a caller's buffer whose size the compiler cannot know; and the web page,
+# which lintian takes for documentation as it takes every HTML file, is a program (in /usr/share/doc,
+# which many systems leave out when they install, it would be lost).
 if [ "$sanitized" -eq 0 ]; then
   lintian_status=0
   lintian --pedantic --display-info --display-experimental --show-overrides --tag-display-limit 0 \
@@ -141,7 +157,9 @@ if [ "$sanitized" -eq 0 ]; then
     fail "lintian fails to run: $(cat "$scratch/lintian.txt")"
   else
     tags=$(grep -E '^[EWIPXO]: ' "$scratch/lintian.txt" |
-      grep -vxF "I: libzarvo1: hardening-no-fortify-functions [usr/lib/$triplet/libzarvo.so.$version]" || true)
+      grep -vxF -e "I: libzarvo1: hardening-no-fortify-functions [usr/lib/$triplet/libzarvo.so.$version]" \
+        -e "I: zarvo-address: package-contains-documentation-outside-usr-share-doc [usr/share/zarvo-address/zarvo-address.html]" ||
+      true)
     [ -z "$tags" ] || fail "lintian finds:"$'\n'"$tags"
   fi
 fi

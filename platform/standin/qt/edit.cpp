@@ -74,7 +74,7 @@ QWidget* QtPeer::buildEdit(const Window& edit, QWidget* parent) {
     field->setAcceptDrops(false);
     field->setAttribute(Qt::WA_InputMethodEnabled, false);
     // However long a text assistive technology sets, the field lays out no more than it could ever keep.
-    if (!(edit.style & ES_AUTOHSCROLL)) field->setMaxLength(1024);
+    field->setMaxLength(1024);
     HWND handle = edit.handle;
     connect(field, &QLineEdit::textChanged, this, [this, field, handle](const QString& text) {
         if (applying_) return;

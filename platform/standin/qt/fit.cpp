@@ -100,8 +100,8 @@ bool templatesFit(const std::vector<const rc::DialogTemplate*>& templates, BaseU
 
 }  // namespace
 
-BaseUnits QtPeer::dialogBaseUnits(const std::string& face, int points) {
-    QFont font = dialogFont(face, points > 0 ? points : 8);
+BaseUnits QtPeer::dialogBaseUnits(int points) {
+    QFont font = dialogFont(points);
     QString key = font.key();
     if (auto found = baseUnits_.constFind(key); found != baseUnits_.constEnd()) return *found;
     Measure m{font, QFontMetrics(font), QApplication::style()};
@@ -111,7 +111,7 @@ BaseUnits QtPeer::dialogBaseUnits(const std::string& face, int points) {
 
     std::vector<const rc::DialogTemplate*> templates;
     for (const auto& [id, t] : rc::programResources().dialogs) {
-        if (dialogFont((t.style & DS_SETFONT) ? t.fontFace : std::string(), t.fontPoints > 0 ? t.fontPoints : 8) == font) templates.push_back(&t);
+        if (dialogFont((t.style & DS_SETFONT) ? t.fontPoints : 0) == font) templates.push_back(&t);
     }
     BaseUnits chosen = measured;
     for (double growth = 1.0; growth <= kMostGrowth; growth += 0.01) {

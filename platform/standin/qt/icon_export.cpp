@@ -1,9 +1,11 @@
 // Build tool: writes the program icon (the icon built into the stand-in) as PNG files for desktop environments.
-// Usage: zarvo_icon_export <directory> <size>...   writes <directory>/<size>x<size>/zarvo-address.png
+// Usage: zarvo_icon_export <directory> <size>...   writes <directory>/<size>x<size>/apps/zarvo-address.png, as the
+// desktop's icon theme lays them out
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -23,13 +25,10 @@ int main(int argc, char** argv) {
     for (int a = 2; a < argc; ++a) {
         int size = QString(argv[a]).toInt();
         // The picture drawn for that size, else the largest one scaled to it.
-        const QImage* best = &images.front();
-        for (const QImage& image : images) {
-            if (image.width() == size) best = &image;
-            else if (best->width() != size && image.width() > best->width()) best = &image;
-        }
-        QImage out = best->width() == size ? *best : best->scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QString dir = QString("%1/%2x%2").arg(argv[1]).arg(size);
+        auto drawn = std::find_if(images.begin(), images.end(), [size](const QImage& image) { return image.width() == size; });
+        auto largest = std::max_element(images.begin(), images.end(), [](const QImage& a, const QImage& b) { return a.width() < b.width(); });
+        QImage out = drawn != images.end() ? *drawn : largest->scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QString dir = QString("%1/%2x%2/apps").arg(argv[1]).arg(size);
         if (!QDir().mkpath(dir) || !out.save(dir + "/zarvo-address.png", "PNG")) {
             std::fprintf(stderr, "zarvo_icon_export: cannot write %s\n", qPrintable(dir));
             return 1;

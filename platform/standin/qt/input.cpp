@@ -69,7 +69,7 @@ bool QtPeer::eventFilter(QObject* watched, QEvent* event) {
     Window* w = found == handles_.constEnd() ? nullptr : model_.find(*found);
     if (!w) return false;
     HWND handle = w->handle;
-    bool window = w->topLevel() && watched == topWidget(handle);
+    bool window = w->topLevel() && watched == widgetOf(handle);
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -81,7 +81,7 @@ bool QtPeer::eventFilter(QObject* watched, QEvent* event) {
         if (!blockedByModal(handle)) return false;
         if (event->type() == QEvent::MouseButtonPress) {
             QApplication::beep();
-            if (QWidget* active = topWidget(model_.activeWindow())) {
+            if (QWidget* active = widgetOf(model_.activeWindow())) {
                 active->raise();
                 active->activateWindow();
             }
@@ -97,10 +97,10 @@ bool QtPeer::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusIn:
         if (w->topLevel()) return false;
         applyAccessible(*w, static_cast<QWidget*>(watched), true);
-        if (!applying_ && !blockedByModal(handle)) model_.userFocus(handle);
+        if (!applying_ && !blockedByModal(handle)) model_.setFocus(handle);
         return false;
     case QEvent::WindowActivate:
-        if (window) model_.userActivated(handle);
+        if (window) model_.activate(handle);
         return false;
     case QEvent::WindowStateChange:
         if (window) model_.userMinimized(handle, static_cast<QWidget*>(watched)->isMinimized());

@@ -52,8 +52,8 @@ void QtPeer::rebuildMenuBar(HWND handle) {
 }
 
 void QtPeer::showSystemMenu(HWND handle, POINT at) {
-    QWidget* window = topWidget(handle);
-    HMENU menu = model_.systemMenu(handle, false);
+    QWidget* window = widgetOf(handle);
+    HMENU menu = model_.systemMenu(handle);
     if (!window || !menu) return;
     QMenu popup(window);
     fillMenu(&popup, menu, handle, WM_SYSCOMMAND);

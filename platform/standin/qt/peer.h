@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QHash>
-#include <QIcon>
 #include <QMargins>
 #include <QObject>
 #include <QPointer>
@@ -16,13 +15,9 @@
 
 #include "model.h"
 
-class QFont;
-class QFontMetrics;
 class QKeyEvent;
 class QMenu;
 class QMenuBar;
-class QRect;
-class QSize;
 class QStyle;
 
 namespace zarvo::standin::qt {
@@ -35,9 +30,9 @@ std::string toModel(const QString& text);
 // Win32 text to what a Qt widget shows: "\r\n" line ends, and "&x" mnemonics dropped ("&&" is one "&").
 QString plainText(const std::string& text, bool mnemonics);
 
-// The font a template's FONT statement stands for: the old Windows dialog faces are the desktop's UI font, and
-// their 8 points its size.
-QFont dialogFont(const std::string& face, int points);
+// The font a template's FONT statement stands for: the old Windows dialog face it names (every template here names
+// one) is the desktop's UI font, and its 8 points the desktop's size.
+QFont dialogFont(int points);
 
 // Where the style draws a button's text in a button of that size (BS_AUTOCHECKBOX, BS_AUTORADIOBUTTON or a push
 // button), and the lines of its text as the view shows them there: its own line breaks, and with BS_MULTILINE
@@ -55,7 +50,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
 };
 
 class QtPeer : public QObject, public Peer {
@@ -65,7 +59,6 @@ public:
     QtPeer();
     ~QtPeer() override;
 
-    QIcon programIcon() const { return icon_; }
     // The widget that shows a model's window, and the model's window a widget of this view shows (null for others).
     QWidget* widgetOf(HWND window) const;
     const Window* windowOf(const QObject* widget) const;
@@ -74,7 +67,7 @@ public:
 
     void changed(HWND window, Change what) override;
     bool waitForInput() override;
-    BaseUnits dialogBaseUnits(const std::string& face, int points) override;
+    BaseUnits dialogBaseUnits(int points) override;
     FrameSize frameSize(DWORD style, bool menuBar) override;
     std::optional<int> systemMetric(int index) override;
     RECT workArea() override;
@@ -111,7 +104,6 @@ private:
     void rememberFrame(QWidget* window);
     int menuBarHeight();
     int titleBarHeight();
-    QWidget* topWidget(HWND window) const;
     bool showsIn(HWND window) const;  // whether the dialog is the one its top-level window shows
     // edit.cpp, button.cpp, static.cpp
     QWidget* buildEdit(const Window& edit, QWidget* parent);
@@ -124,9 +116,6 @@ private:
     // menu.cpp
     void rebuildMenuBar(HWND window);
     void fillMenu(QMenu* into, HMENU menu, HWND window, UINT message);
-    // accessible.cpp
-    void installAccessibility();
-    void removeAccessibility();
     // input.cpp
     void post(UINT message, HWND target, WPARAM wParam = 0, LPARAM lParam = 0);
     bool keyEvent(QObject* watched, QKeyEvent* event, bool press);
@@ -137,8 +126,6 @@ private:
     QHash<QObject*, HWND> handles_;
     QHash<HWND, TopLevel> tops_;
     QPointer<DialogWindow> mainWindow_;  // the one top-level window of the main windows
-    HWND mainShown_ = nullptr;  // the main window it shows
-    QIcon icon_;
     QMargins frame_;  // the window manager's frame, as the last shown window had it
     int menuBarHeight_ = 0, titleBarHeight_ = -1;
     int applying_ = 0;  // the view is setting widgets from the model: their signals are no user input

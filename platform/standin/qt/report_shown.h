@@ -9,8 +9,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace zarvo::standin::qt {
 
@@ -21,28 +19,21 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* window = qobject_cast<QWindow*>(watched);
-        if (event->type() == QEvent::Expose && window && window->isExposed() && !reported_) {
-            reported_ = true;
-            // Widgets draw and flush while the expose is handled; the line follows once that is done.
-            QTimer::singleShot(0, this, [this] {
-                long long us = std::chrono::duration_cast<std::chrono::microseconds>(
-                                   std::chrono::system_clock::now().time_since_epoch()).count();
-                std::fprintf(stderr, "shown %lld\n", us);
-                std::fflush(stderr);
-                QCoreApplication::instance()->removeEventFilter(this);
-            });
-        }
+        if (event->type() != QEvent::Expose || !window || !window->isExposed()) return false;
+        QCoreApplication::instance()->removeEventFilter(this);
+        // Widgets draw and flush while the expose is handled; the line follows once that is done.
+        QTimer::singleShot(0, this, [] {
+            auto now = std::chrono::system_clock::now().time_since_epoch();
+            std::fprintf(stderr, "shown %lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+            std::fflush(stderr);
+        });
         return false;
     }
-
-private:
-    bool reported_ = false;
 };
 
 // Call once the application object exists; does nothing unless the variable asks for it.
 inline void reportFirstShownIfAsked(QCoreApplication& app) {
-    const char* asked = std::getenv("ZARVO_REPORT_SHOWN");
-    if (asked && std::strcmp(asked, "1") == 0) app.installEventFilter(new ShownReport(&app));
+    if (qgetenv("ZARVO_REPORT_SHOWN") == "1") app.installEventFilter(new ShownReport(&app));
 }
 
 }  // namespace zarvo::standin::qt

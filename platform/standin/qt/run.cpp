@@ -67,7 +67,6 @@ int runProgram(int argc, char** argv, const std::function<void(QApplication&, Qt
 
     QtPeer peer;
     model().setPeer(&peer);
-    QApplication::setWindowIcon(peer.programIcon());
 
     if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, app.get());

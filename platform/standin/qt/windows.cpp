@@ -1,7 +1,9 @@
 // The Qt view's top-level windows: a widget for each dialog with its client area and menu bar, one shared by the
-// main windows, mirrored from the model as it changes; and what the desktop tells the model about screens, frames
-// and fonts.
+// main windows, mirrored from the model as it changes; what the desktop tells the model about screens, frames and
+// fonts; and what assistive technology is told of a window.
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "icon.h"
 #include "peer.h"
@@ -35,19 +38,16 @@ QRect rectOf(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bo
 // a line is in that line.
 void sortInReadingOrder(std::vector<const Window*>& controls) {
     std::stable_sort(controls.begin(), controls.end(), [](const Window* a, const Window* b) { return a->rect.top < b->rect.top; });
-    std::vector<std::pair<int, const Window*>> lines;
-    int line = 0, middle = 0;
+    std::map<const Window*, std::pair<int, LONG>> place;  // its line, and where it starts in the line
+    int lines = 0, middle = 0;
     for (const Window* c : controls) {
-        if (lines.empty() || c->rect.top >= middle) {
+        if (lines == 0 || c->rect.top >= middle) {
             middle = (c->rect.top + c->rect.bottom) / 2;
-            ++line;
+            ++lines;
         }
-        lines.emplace_back(line, c);
+        place[c] = {lines, c->rect.left};
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second->rect.left < b.second->rect.left;
-    });
-    for (std::size_t i = 0; i < lines.size(); ++i) controls[i] = lines[i].second;
+    std::stable_sort(controls.begin(), controls.end(), [&place](const Window* a, const Window* b) { return place[a] < place[b]; });
 }
 
 }  // namespace
@@ -56,10 +56,12 @@ void sortInReadingOrder(std::vector<const Window*>& controls) {
 // there offers Maximize, which a window of one fixed size has no use for and which Qt's window cannot follow.
 class TitleBar : public QWidget {
 public:
-    TitleBar(QWidget* window, bool minimize) : QWidget(window), title_(new QLabel(this)) {
+    TitleBar(QWidget* window, bool minimize) : QWidget(window) {
+        auto* title = new QLabel(this);
+        if (window) connect(window, &QWidget::windowTitleChanged, title, &QLabel::setText);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 2, 2, 2);
-        row->addWidget(title_, 1);
+        row->addWidget(title, 1);
         auto addButton = [&](QStyle::StandardPixmap icon, const char* name, auto action) {
             auto* button = new QToolButton(this);
             button->setIcon(style()->standardIcon(icon));
@@ -74,15 +76,11 @@ public:
         setAutoFillBackground(true);
         setBackgroundRole(QPalette::Button);
     }
-    void setTitle(const QString& title) { title_->setText(title); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && window()->windowHandle()) window()->windowHandle()->startSystemMove();
     }
-
-private:
-    QLabel* title_;
 };
 
 void DialogWindow::closeEvent(QCloseEvent* event) {
@@ -90,16 +88,29 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
     if (handle) model().postInput(InputEvent{WM_SYSCOMMAND, handle, SC_CLOSE});
 }
 
-void DialogWindow::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::WindowTitleChange && titleBar) static_cast<TitleBar*>(titleBar)->setTitle(windowTitle());
-    QWidget::changeEvent(event);
+namespace {
+
+// Beyond what Qt's own widgets tell assistive technology (AT-SPI on Linux desktops): that a dialog's window is a
+// window (the main one) or a dialog (a box it opens), not a bare widget.
+class WindowAccessible : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(DialogWindow* window) : QAccessibleWidget(window, QAccessible::Window) {}
+
+    QAccessible::Role role() const override {
+        const Window* w = model().find(static_cast<DialogWindow*>(widget())->handle);
+        return w && w->owner ? QAccessible::Dialog : QAccessible::Window;
+    }
+};
+
+QAccessibleInterface* windowAccessible(const QString& className, QObject* object) {
+    // Asked for each class of the object from its own up: answered for the first.
+    auto* window = dynamic_cast<DialogWindow*>(object);
+    return window && className == QString::fromLatin1(object->metaObject()->className()) ? new WindowAccessible(window) : nullptr;
 }
 
-QFont dialogFont(const std::string& face, int points) {
-    static const char* const kWindowsFaces[] = {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif", "Tahoma", "Segoe UI"};
-    bool windowsFace = face.empty();
-    for (const char* known : kWindowsFaces) windowsFace = windowsFace || fromModel(face).compare(known, Qt::CaseInsensitive) == 0;
-    if (!windowsFace) return QFont(fromModel(face), points > 0 ? points : 8);
+}  // namespace
+
+QFont dialogFont(int points) {
     // The system's dialog size, for which templates write 8 points: the desktop's.
     QFont font = QApplication::font();
     if (points > 0 && points != 8 && font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * points / 8.0);
@@ -107,13 +118,16 @@ QFont dialogFont(const std::string& face, int points) {
 }
 
 QtPeer::QtPeer() : model_(Model::get()) {
-    for (const QImage& image : programIconImages()) icon_.addPixmap(QPixmap::fromImage(image));
+    // Every window of the application shows the program's icon.
+    QIcon icon;
+    for (const QImage& image : programIconImages()) icon.addPixmap(QPixmap::fromImage(image));
+    QApplication::setWindowIcon(icon);
     qApp->installEventFilter(this);
-    installAccessibility();
+    QAccessible::installFactory(windowAccessible);
 }
 
 QtPeer::~QtPeer() {
-    removeAccessibility();
+    QAccessible::removeFactory(windowAccessible);
     if (qApp) qApp->removeEventFilter(this);
 }
 
@@ -122,11 +136,6 @@ QWidget* QtPeer::widgetOf(HWND window) const { return widgets_.value(window); }
 const Window* QtPeer::windowOf(const QObject* widget) const {
     auto found = handles_.constFind(const_cast<QObject*>(widget));
     return found == handles_.constEnd() ? nullptr : model_.find(*found);
-}
-
-QWidget* QtPeer::topWidget(HWND window) const {
-    auto found = tops_.constFind(window);
-    return found == tops_.constEnd() ? nullptr : found->window.data();
 }
 
 bool QtPeer::showsIn(HWND window) const {
@@ -168,23 +177,17 @@ FrameSize QtPeer::frameSize(DWORD, bool menuBar) {
     return {frame_.left(), frame_.top() + titleBarHeight() + (menuBar ? menuBarHeight() : 0), frame_.right(), frame_.bottom()};
 }
 
+// The metrics the program asks for; the frame is the view's own (frameSize).
 std::optional<int> QtPeer::systemMetric(int index) {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return std::nullopt;
-    QRect whole = screen->geometry(), work = screen->availableGeometry();
+    QRect work = screen->availableGeometry();
     switch (index) {
-    case SM_CXSCREEN: return whole.width();
-    case SM_CYSCREEN: return whole.height();
     // Windows counts a maximised window's sizing borders, which hang off the work area, 8 pixels a side.
     case SM_CXMAXIMIZED: return work.width() + 16;
     case SM_CYMAXIMIZED: return work.height() + 16;
     case SM_CXSMICON:
     case SM_CYSMICON: return QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
-    case SM_CXICON:
-    case SM_CYICON: return QApplication::style()->pixelMetric(QStyle::PM_LargeIconSize);
-    case SM_CYMENU: return menuBarHeight();
-    case SM_CYCAPTION: return frame_.top() > frame_.left() ? std::optional<int>(frame_.top() - frame_.left()) : std::nullopt;
-    case SM_CXFIXEDFRAME: return frame_.left() > 0 ? std::optional<int>(frame_.left()) : std::nullopt;
     default: return std::nullopt;
     }
 }
@@ -212,7 +215,7 @@ bool QtPeer::windowRect(HWND handle, RECT& outer, POINT& clientOrigin) {
 }
 
 void QtPeer::startMove(HWND window) {
-    QWidget* widget = topWidget(window);
+    QWidget* widget = widgetOf(window);
     if (widget && widget->windowHandle()) widget->windowHandle()->startSystemMove();
 }
 
@@ -235,7 +238,7 @@ void QtPeer::build(HWND handle) {
     if (!w || tops_.contains(handle)) return;
     DialogWindow* window = w->owner ? nullptr : mainWindow_.data();
     if (!window) {
-        QWidget* owner = topWidget(w->owner);
+        QWidget* owner = widgetOf(w->owner);
         Qt::WindowFlags flags = (owner ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
         if (w->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (w->style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
@@ -244,13 +247,12 @@ void QtPeer::build(HWND handle) {
         if (titleBarHeight() > 0) flags = (flags & (Qt::WindowType_Mask | Qt::WindowStaysOnTopHint)) | Qt::FramelessWindowHint;
         window = new DialogWindow(owner, flags);
         if (titleBarHeight() > 0) window->titleBar = new TitleBar(window, (w->style & WS_MINIMIZEBOX) != 0);
-        window->setWindowIcon(icon_);
         window->handle = handle;
         handles_.insert(window, handle);
         if (!w->owner) mainWindow_ = window;
     }
     TopLevel top{window, new QWidget(window), nullptr};
-    top.client->setFont(dialogFont(w->dialog().fontFace, w->dialog().fontPoints));
+    top.client->setFont(dialogFont(w->dialog().fontPoints));
     if (w->dialog().menu) {
         // A menu bar sits above the client area, as on Windows, and draws in the desktop's menu font.
         top.menuBar = new QMenuBar(window);
@@ -361,15 +363,8 @@ void QtPeer::applyText(const Window& w, QWidget* widget) {
     --applying_;
 }
 
+// A dialog's size and place; its controls keep theirs from when they were built (buildControls).
 void QtPeer::applyGeometry(const Window& w) {
-    QWidget* widget = widgets_.value(w.handle);
-    if (!widget) return;
-    if (!w.topLevel()) {
-        const Window* group = windowOf(widget->parentWidget());
-        widget->setGeometry(rectOf(w.rect).translated(group && !group->topLevel() ? -rectOf(group->rect).topLeft() : QPoint()));
-        applyText(w, widget);  // multi-line texts wrap anew
-        return;
-    }
     TopLevel& top = tops_[w.handle];
     SIZE client = w.dialog().client;
     int title = titleBarHeight(), menuHeight = top.menuBar ? menuBarHeight() : 0;
@@ -409,7 +404,7 @@ void QtPeer::applyAccessible(const Window& w, QWidget* widget, bool focusing) {
 }
 
 void QtPeer::applyTopmost(const Window& w) {
-    QWidget* widget = topWidget(w.handle);
+    QWidget* widget = widgetOf(w.handle);
     if (!widget || !showsIn(w.handle)) return;
     bool on = (w.exStyle & WS_EX_TOPMOST) != 0;
     if (widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) return;
@@ -437,11 +432,8 @@ void QtPeer::update(HWND handle, Change what) {
     case Change::Accessible: applyAccessible(*w, widget); break;
     case Change::Check: applyCheck(*w, widget); break;
     case Change::Pushed: static_cast<QAbstractButton*>(widget)->setDown(w->button().pushed); break;
-    // A disabled top-level window (the owner of a modal box) keeps its look; its input is held back.
-    case Change::Enabled: widget->setEnabled(top || w->enabledFlag()); break;
     case Change::Visible:
-        if (!top) widget->setVisible(w->visibleFlag());
-        else if (w->visibleFlag()) show(handle);
+        if (w->visibleFlag()) show(handle);
         else if (shows) widget->hide();
         break;
     case Change::Geometry: applyGeometry(*w); break;
@@ -461,6 +453,8 @@ void QtPeer::update(HWND handle, Change what) {
         widget->activateWindow();
         applyFocus(handle);
         break;
+    // A disabled window (the owner of a modal box) keeps its look; its input is held back (input.cpp).
+    case Change::Enabled:
     case Change::Created:
     case Change::Destroyed: break;
     }
