@@ -65,9 +65,8 @@ function(zarvo_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   if(CMAKE_CROSSCOMPILING AND WIN32)
     if(NOT MSVC)
-      # Nothing beside the executable: it runs in an empty prefix. The program's libraries hold
-      # code for optimisation at link time beside their ordinary code: the tests link the latter.
-      target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -fno-use-linker-plugin)
+      # Nothing beside the executable: it runs in an empty prefix.
+      target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
     endif()
     if(ARG_WINE_ONE_RUN)
       set(cases "")
