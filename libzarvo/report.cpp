@@ -22,6 +22,9 @@ std::string jsonString(std::string_view bytes) {
 
 std::string_view textOf(const char* text, std::size_t length) { return {text, length}; }
 
+// Why the checksum of an image with a header was not checked.
+constexpr const char* kChecksumNote = "the file is larger than 64 MiB, far larger than any SNES image";
+
 std::string sizeText(std::uint8_t known, std::uint64_t bytes, const char* unknown) {
     return known ? std::to_string(bytes) : std::string(unknown);
 }
@@ -37,13 +40,24 @@ zarvo_status checkDetection(const zarvo_detection& d, zarvo_error* error) {
     return ZARVO_OK;
 }
 
+// "true", "false", or null with the note that says why it was not checked.
+std::string checksumJson(const zarvo_detection& d) {
+    if (!d.checksum_checked) return std::string("null,\"checksumNote\":") + jsonString(kChecksumNote);
+    return d.checksum_valid ? "true,\"checksumNote\":null" : "false,\"checksumNote\":null";
+}
+
+std::string checksumPlain(const zarvo_detection& d) {
+    if (!d.checksum_checked) return std::string("not checked (") + kChecksumNote + ")";
+    return d.checksum_valid ? "yes" : "no";
+}
+
 // The keys of what the internal header says; all null when no header passed.
 std::string headerJson(const zarvo_detection& d) {
     const std::string fileSize = std::to_string(d.file_size);
     if (!d.has_header) {
         return ",\"title\":null,\"mapMode\":null,\"cartridgeType\":null,\"chip\":null,\"romSize\":null,"
                "\"sramSize\":null,\"region\":null,\"version\":null,\"checksum\":null,\"complement\":null,"
-               "\"checksumValid\":null,\"fileSize\":" + fileSize + ",\"suggestedMap\":null";
+               "\"checksumValid\":null,\"checksumNote\":null,\"fileSize\":" + fileSize + ",\"suggestedMap\":null";
     }
     return ",\"title\":" + jsonString(textOf(d.title, d.title_length)) + ",\"mapMode\":" + std::to_string(d.map_mode) +
            ",\"cartridgeType\":" + std::to_string(d.cartridge_type) +
@@ -52,8 +66,8 @@ std::string headerJson(const zarvo_detection& d) {
            ",\"sramSize\":" + sizeText(d.sram_size_known, d.sram_size, "null") +
            ",\"region\":" + jsonString(textOf(d.region, d.region_length)) + ",\"version\":" + std::to_string(d.version) +
            ",\"checksum\":\"" + hexText(d.checksum, 4).substr(1) + "\",\"complement\":\"" +
-           hexText(d.complement, 4).substr(1) + "\",\"checksumValid\":" + (d.checksum_valid ? "true" : "false") +
-           ",\"fileSize\":" + fileSize + ",\"suggestedMap\":\"" + zarvo_map_name(d.suggested_map) + "\"";
+           hexText(d.complement, 4).substr(1) + "\",\"checksumValid\":" + checksumJson(d) + ",\"fileSize\":" + fileSize +
+           ",\"suggestedMap\":\"" + zarvo_map_name(d.suggested_map) + "\"";
 }
 
 std::string jsonReport(const zarvo_detection& d, std::string_view file) {
@@ -75,7 +89,7 @@ std::string plainReport(const zarvo_detection& d) {
            "\nSRAM size: " + sizeText(d.sram_size_known, d.sram_size, "unknown") + (d.sram_size_known ? " bytes" : "") +
            "\nregion: " + std::string(textOf(d.region, d.region_length)) + "\nversion: " + std::to_string(d.version) +
            "\nchecksum: " + hexText(d.checksum, 4) + "\ncomplement: " + hexText(d.complement, 4) +
-           (d.checksum_valid ? "\nchecksum valid: yes" : "\nchecksum valid: no") +
+           "\nchecksum valid: " + checksumPlain(d) +
            "\nfile size: " + std::to_string(d.file_size) + " bytes\nsuggested map: " + zarvo_map_name(d.suggested_map) +
            "\n";
     if (d.suggested_map == ZARVO_MAP_SA1 || d.suggested_map == ZARVO_MAP_SUPERFX) {

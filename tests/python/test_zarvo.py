@@ -136,6 +136,16 @@ class AgainstTheCommandLine(unittest.TestCase):
                                   found.suggested_map.name.lower(), found.file_size),
                                  (facts["map"], facts["title"], facts["chip"], facts["romSize"], facts["checksumValid"],
                                   facts["suggestedMap"], facts["fileSize"]), name)
+            # A file far larger than any image is not summed: its checksum is neither valid nor not.
+            large = os.path.join(folder, "large.sfc")
+            with open(large, "wb") as out:
+                out.write(cartridge(0x100000, 0x7FC0, 0x30, 0x02, b"LARGE"))
+                out.truncate((64 << 20) + 1)
+            found = zarvo.detect(large)
+            self.assertEqual((found.title, found.image_checksum, found.checksum_valid), ("LARGE", None, None))
+            self.assertEqual(found.report(), cli("--detect", large).stdout.decode())
+            self.assertEqual(found.report(json=True, file=large), cli("--detect", large, "--json").stdout.decode())
+            self.assertIn("checksum valid: not checked (the file is larger than 64 MiB", found.report())
 
     def test_failures_say_what_the_command_line_says(self):
         with tempfile.TemporaryDirectory() as folder:

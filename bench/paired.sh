@@ -1,0 +1,33 @@
+# Paired timings for the bench scripts (sourced, not run): two shell commands run in turn, so
+# that a machine whose speed drifts (other work on it) moves both alike, and the ratio is taken
+# pair by pair.
+#
+#   paired RUNS 'COMMAND A' 'COMMAND B'
+#
+# runs each command once unmeasured, then A, B, A, B ... RUNS times each, and prints
+# "<median seconds of A> <median seconds of B> <median of the ratios A/B>".
+
+# The median of the numbers on standard input.
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) printf "%.4f", v[(NR + 1) / 2]; else printf "%.4f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+paired() {
+  local runs=$1 a=$2 b=$3 i start middle end
+  local times=()
+  eval "$a"
+  eval "$b"
+  for ((i = 0; i < runs; i++)); do
+    start=$EPOCHREALTIME
+    eval "$a"
+    middle=$EPOCHREALTIME
+    eval "$b"
+    end=$EPOCHREALTIME
+    times+=("$start $middle $end")
+  done
+  local seconds_a seconds_b ratio
+  seconds_a=$(printf '%s\n' "${times[@]}" | awk '{ printf "%.6f\n", $2 - $1 }' | median)
+  seconds_b=$(printf '%s\n' "${times[@]}" | awk '{ printf "%.6f\n", $3 - $2 }' | median)
+  ratio=$(printf '%s\n' "${times[@]}" | awk '{ printf "%.6f\n", ($2 - $1) / ($3 - $2) }' | median)
+  echo "$seconds_a $seconds_b $ratio"
+}
