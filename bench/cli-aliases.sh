@@ -12,14 +12,9 @@ before=${1:?usage: bench/cli-aliases.sh BEFORE [AFTER] [lines] [runs]}
 after=${2:-$here/../build/linux/cli/zarvo-address-cli}
 lines=${3:-1000000}
 runs=${4:-5}
-for cli in "$before" "$after"; do
-  [ -x "$cli" ] || { echo "no zarvo-address-cli at $cli" >&2; exit 2; }
-done
 # shellcheck source=bench/paired.sh
 . "$here/paired.sh"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+need_programs "$before" "$after"
 input=$work/input.txt
 awk -v n="$lines" -f "$here/field-texts.awk" > "$input"
 
@@ -38,10 +33,10 @@ for map in $maps; do
     # shellcheck disable=SC2086
     same=$(cmp -s <("$before" --jobs 1 --aliases --map "$map" $side < "$input") \
                   <("$after" --jobs 1 --aliases --map "$map" $side < "$input") && echo yes || echo NO)
-    read -r old new ratio <<< "$(paired "$runs" "'$after' --jobs 1 --aliases --map $map $side < '$input' > /dev/null" \
+    read -r after_s before_s ratio <<< "$(paired "$runs" "'$after' --jobs 1 --aliases --map $map $side < '$input' > /dev/null" \
                                               "'$before' --jobs 1 --aliases --map $map $side < '$input' > /dev/null")"
-    printf "%-10s %-5s %10.4f %10.4f %7.2fx %s\n" "$map" "${side:-snes}" "$new" "$old" "$ratio" "$same"
+    printf "%-10s %-5s %10.4f %10.4f %7.2fx %s\n" "$map" "${side:-snes}" "$before_s" "$after_s" "$ratio" "$same"
   done
 done
-read -r new old ratio <<< "$(paired "$runs" "bash '$work/all.sh' '$after' > /dev/null" "bash '$work/all.sh' '$before' > /dev/null")"
-printf "%-16s %10.4f %10.4f %7.2fx\n" "the whole" "$old" "$new" "$ratio"
+read -r after_s before_s ratio <<< "$(paired "$runs" "bash '$work/all.sh' '$after' > /dev/null" "bash '$work/all.sh' '$before' > /dev/null")"
+printf "%-16s %10.4f %10.4f %7.2fx\n" "the whole" "$before_s" "$after_s" "$ratio"

@@ -10,19 +10,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 cli=${1:-$here/../build/linux/cli/zarvo-address-cli}
 lines=${2:-5000000}
 runs=${3:-11}
-[ -x "$cli" ] || { echo "no zarvo-address-cli at $cli (build it first, or pass its path)" >&2; exit 2; }
 # shellcheck source=bench/paired.sh
 . "$here/paired.sh"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+need_programs "$cli"
 input=$work/input.txt
 awk -v n="$lines" -f "$here/field-texts.awk" > "$input"
 
 echo "$lines lines ($(wc -c < "$input") bytes), $(nproc) processors; medians of $runs paired runs, output to /dev/null"
 printf "%-12s %12s %12s %10s %s\n" options "pipe s" "file s" "pipe/file" "same output"
 for options in "" "--json" "--aliases"; do
-  # shellcheck disable=SC2086
+  # shellcheck disable=SC2002,SC2086
   cat "$input" | "$cli" $options > "$work/pipe.out"
   # shellcheck disable=SC2086
   "$cli" $options < "$input" > "$work/file.out"

@@ -8,12 +8,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cli=${1:-$here/../build/linux/cli/zarvo-address-cli}
 runs=${2:-21}
-[ -x "$cli" ] || { echo "no zarvo-address-cli at $cli (build it first, or pass its path)" >&2; exit 2; }
 # shellcheck source=bench/paired.sh
 . "$here/paired.sh"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+need_programs "$cli"
 image=$work/image.sfc
 sparse=$work/sparse.sfc
 

@@ -1,11 +1,24 @@
-# Paired timings for the bench scripts (sourced, not run): two shell commands run in turn, so
-# that a machine whose speed drifts (other work on it) moves both alike, and the ratio is taken
-# pair by pair.
+# shellcheck shell=bash
+# What the paired bench scripts share (sourced, not run): a scratch folder, and timings of two
+# shell commands run in turn, so that a machine whose speed drifts (other work on it) moves
+# both alike, and the ratio is taken pair by pair.
 #
 #   paired RUNS 'COMMAND A' 'COMMAND B'
 #
 # runs each command once unmeasured, then A, B, A, B ... RUNS times each, and prints
 # "<median seconds of A> <median seconds of B> <median of the ratios A/B>".
+
+# need_programs PATH...: stops the script unless each PATH is a program that can run.
+need_programs() {
+  local program
+  for program in "$@"; do
+    [ -x "$program" ] || { echo "no program at $program (build it first, or pass its path)" >&2; exit 2; }
+  done
+}
+
+# A scratch folder for the script, in $work, removed when it ends.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 # The median of the numbers on standard input.
 median() {
