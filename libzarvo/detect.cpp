@@ -54,6 +54,7 @@ void putHeader(const CartridgeFacts& facts, zarvo_detection& d) {
     putText(d.title, d.title_length, headerTitle(h.title, header::kTitleSize));
     putText(d.chip, d.chip_length, chipName(h.cartridgeType, h.chipSubtype));
     putText(d.region, d.region_length, regionName(h.country));
+    if (!facts.checksumChecked) putText(d.checksum_note, d.checksum_note_length, kNotSummedNote);
 }
 
 // A header word that could not be read reads as 0, and a checksum over bytes that could not be

@@ -22,9 +22,6 @@ std::string jsonString(std::string_view bytes) {
 
 std::string_view textOf(const char* text, std::size_t length) { return {text, length}; }
 
-// Why the checksum of an image with a header was not checked.
-constexpr const char* kChecksumNote = "the file is larger than 64 MiB, far larger than any SNES image";
-
 std::string sizeText(std::uint8_t known, std::uint64_t bytes, const char* unknown) {
     return known ? std::to_string(bytes) : std::string(unknown);
 }
@@ -35,19 +32,21 @@ zarvo_status checkDetection(const zarvo_detection& d, zarvo_error* error) {
     if (!isMap(d.map) && d.map != ZARVO_MAP_NONE) return badArgument(error, "unknown map " + std::to_string(d.map));
     if (!d.has_header) return ZARVO_OK;
     if (!isMap(d.map) || !isMap(d.suggested_map)) return badArgument(error, "a header without a map");
-    if (d.title_length >= sizeof d.title || d.chip_length >= sizeof d.chip || d.region_length >= sizeof d.region)
+    if (d.title_length >= sizeof d.title || d.chip_length >= sizeof d.chip || d.region_length >= sizeof d.region ||
+        d.checksum_note_length >= sizeof d.checksum_note)
         return badArgument(error, "a text longer than its array");
     return ZARVO_OK;
 }
 
 // "true", "false", or null with the note that says why it was not checked.
 std::string checksumJson(const zarvo_detection& d) {
-    if (!d.checksum_checked) return std::string("null,\"checksumNote\":") + jsonString(kChecksumNote);
+    if (!d.checksum_checked)
+        return "null,\"checksumNote\":" + jsonString(textOf(d.checksum_note, d.checksum_note_length));
     return d.checksum_valid ? "true,\"checksumNote\":null" : "false,\"checksumNote\":null";
 }
 
 std::string checksumPlain(const zarvo_detection& d) {
-    if (!d.checksum_checked) return std::string("not checked (") + kChecksumNote + ")";
+    if (!d.checksum_checked) return "not checked (" + std::string(textOf(d.checksum_note, d.checksum_note_length)) + ")";
     return d.checksum_valid ? "yes" : "no";
 }
 

@@ -62,6 +62,8 @@ std::optional<std::uint16_t> romImageChecksum(RomImage& image, std::uint64_t sta
 // A file larger than this is far larger than any SNES image (headers declare at most 8 MiB):
 // its bytes are not summed, so that a file chosen by mistake is told at once.
 inline constexpr std::uint64_t kLargestSummedFile = std::uint64_t{64} << 20;
+// What a report says of such a file's checksum.
+inline constexpr const char* kNotSummedNote = "the file is larger than 64 MiB, far larger than any SNES image";
 
 struct CartridgeFacts {
     DetectionResult detection;           // the window's rule: map and copier header

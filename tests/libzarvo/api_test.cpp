@@ -246,6 +246,7 @@ TEST_F(libzarvoFiles, aFileFarLargerThanAnyImageIsNotSummed) {
         EXPECT_EQ(d.checksum_checked, summed);
         EXPECT_EQ(d.checksum_valid, summed);
         EXPECT_TRUE(summed || d.image_checksum == 0);
+        EXPECT_EQ(std::string(d.checksum_note, d.checksum_note_length), summed ? "" : note);
         EXPECT_NE(reportOf(d, ZARVO_REPORT_PLAIN)
                       .find(summed ? "\nchecksum valid: yes\n" : "\nchecksum valid: not checked (" + note + ")\n"),
                   std::string::npos)

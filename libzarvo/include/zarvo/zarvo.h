@@ -211,9 +211,10 @@ ZARVO_API zarvo_status zarvo_aliases(const zarvo_options *options, int side, uin
 #define ZARVO_TITLE_SIZE 64
 #define ZARVO_CHIP_SIZE 32
 #define ZARVO_REGION_SIZE 16
+#define ZARVO_NOTE_SIZE 96
 
 /* A file larger than this (64 MiB, far larger than any SNES image) is not summed: its detection
-   tells the header's facts with checksum_checked 0. */
+   tells the header's facts with checksum_checked 0 and the reason in checksum_note. */
 #define ZARVO_LARGEST_SUMMED_FILE (64u * 1024u * 1024u)
 
 /* What a ROM image's file size and internal header say. Fields are only ever added at the end,
@@ -252,6 +253,9 @@ typedef struct zarvo_detection {
     uint8_t checksum_checked;  /* with a header: the image was summed, and image_checksum and checksum_valid
                                   tell; 0 for a file larger than ZARVO_LARGEST_SUMMED_FILE, whose bytes are
                                   not read (both are 0 then), and without a header */
+    size_t checksum_note_length;
+    char checksum_note[ZARVO_NOTE_SIZE];  /* with a header whose image was not summed, why: "the file is larger
+                                             than 64 MiB, far larger than any SNES image"; empty otherwise */
 } zarvo_detection;
 
 /* Detects the map of an image held in memory (size bytes from bytes; bytes may be NULL when size
