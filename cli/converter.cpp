@@ -241,22 +241,34 @@ char* putJsonResult(char* p, const MappingOutcome& o, std::uint32_t opposite, bo
 // A few addresses at a time, as the longest list is larger than the smallest output buffer.
 // Each reservation holds what is written into it: the key and "[" with room for the "]" of an
 // empty list, then each group of addresses with the "]" after the last.
+namespace {
+
+// Addresses from the index'th of a list on, each after the separator but the list's first.
+template <bool kJson>
+char* putAliasGroup(char* p, const std::uint32_t* address, std::size_t n, std::size_t index) {
+    for (std::size_t i = 0; i < n; ++i) {
+        *p = kJson ? ',' : ' ';
+        p += index + i > 0;
+        if (kJson) *p++ = '"';
+        p = putFieldValue(p, address[i], true);
+        if (kJson) *p++ = '"';
+    }
+    return p;
+}
+
+}  // namespace
+
 void putAliasList(Output& out, const AliasList& list, bool json) {
     constexpr std::size_t kPerReserve = 32;
     constexpr std::size_t kAddressText = 11;  // a comma, then "$BB:AAAA" quoted
     constexpr std::size_t kHead = sizeof ",\"aliases\":[]" - 1;
     char* p = out.reserve(kHead);
     p = json ? copyLiteral(p, ",\"aliases\":[") : copyLiteral(p, "\t");
-    for (std::size_t i = 0; i < list.count; ++i) {
-        if (i % kPerReserve == 0) {
-            out.commit(p);
-            const std::size_t group = std::min(kPerReserve, list.count - i);
-            p = out.reserve(group * kAddressText + 1);
-        }
-        if (i > 0) *p++ = json ? ',' : ' ';
-        if (json) *p++ = '"';
-        p = putFieldValue(p, list.address[i], true);
-        if (json) *p++ = '"';
+    for (std::size_t i = 0; i < list.count; i += kPerReserve) {
+        out.commit(p);
+        const std::size_t group = std::min(kPerReserve, list.count - i);
+        p = out.reserve(group * kAddressText + 1);
+        p = json ? putAliasGroup<true>(p, list.address + i, group, i) : putAliasGroup<false>(p, list.address + i, group, i);
     }
     if (json) *p++ = ']';
     out.commit(p);

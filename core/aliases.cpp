@@ -167,8 +167,10 @@ void invert(const AliasRegion& region, std::uint32_t key, AliasList& out) {
     const std::uint32_t span = (static_cast<std::uint32_t>(region.lastOffset) - region.firstOffset + 1) << region.keyShift;
     if (region.bankStride == 0) {
         if (d >= span || (d & (step - 1)) != 0) return;
-        for (std::uint32_t bank = region.firstBank; bank <= region.lastBank; ++bank)
-            push(out, bank, region.firstOffset + d / step);
+        const std::uint32_t offset = region.firstOffset + (d >> region.keyShift);
+        const std::size_t banks = std::min<std::size_t>(region.lastBank - region.firstBank + 1u, kMaxAliases - out.count);
+        for (std::size_t i = 0; i < banks; ++i)
+            out.address[out.count++] = static_cast<std::uint32_t>(region.firstBank + i) << 16 | offset;
         return;
     }
     // Every map's strides are powers of two: a shift and a mask instead of a division.
@@ -181,11 +183,10 @@ void invert(const AliasRegion& region, std::uint32_t key, AliasList& out) {
     push(out, region.firstBank + bankIndex, region.firstOffset + within / step);
 }
 
-// Each region gives its addresses in ascending order, and the regions come by their first
-// address: the list is nearly in order already, and an insertion sort puts it there in little
-// more than one pass.
-void sortNearlySorted(AliasList& list) {
-    for (std::size_t i = 1; i < list.count; ++i) {
+// The addresses from `from` on, ascending, go into the ascending ones before them, each in
+// its place.
+void insertInOrder(AliasList& list, std::size_t from) {
+    for (std::size_t i = from; i < list.count; ++i) {
         const std::uint32_t address = list.address[i];
         std::size_t j = i;
         for (; j > 0 && list.address[j - 1] > address; --j) list.address[j] = list.address[j - 1];
@@ -193,10 +194,16 @@ void sortNearlySorted(AliasList& list) {
     }
 }
 
+// Each region gives its addresses in ascending order, and the regions come by their first
+// address: most regions' addresses follow those before them, and only those of a region that
+// starts lower are moved.
 void aliasesOfKey(const AliasMap& map, const AliasKey& key, AliasList& out) {
     const auto kind = static_cast<std::size_t>(key.kind);
-    for (std::size_t i = map.kindStart[kind]; i < map.kindStart[kind + 1]; ++i) invert(map.regions[i], key.key, out);
-    sortNearlySorted(out);
+    for (std::size_t i = map.kindStart[kind]; i < map.kindStart[kind + 1]; ++i) {
+        const std::size_t start = out.count;
+        invert(map.regions[i], key.key, out);
+        if (start > 0 && out.count > start && out.address[start] < out.address[start - 1]) insertInOrder(out, start);
+    }
 }
 
 // By kind, then first bank, then first offset: an insertion sort of a few dozen regions, once a
