@@ -406,13 +406,12 @@ TEST_F(Cli, detectDoesNotSumAFileFarLargerThanAnyImage) {
     // Sparse files with a LoROM header: 64 MiB is summed, a byte more or 4 GiB are not, and
     // everything else is told as ever.
     const std::string path = dir_ + "/large.sfc";
-    files_.push_back(path);
     const std::string header = romImage(0x8000, 0x7FC0, 0x20, false);
     const std::string note = "the file is larger than 64 MiB, far larger than any SNES image";
-    for (const off_t size : {off_t{64} << 20, (off_t{64} << 20) + 1, off_t{4} << 30}) {
+    for (const std::uintmax_t size : {std::uintmax_t{64} << 20, (std::uintmax_t{64} << 20) + 1, std::uintmax_t{4} << 30}) {
         writeFile(path, header);
-        ASSERT_EQ(truncate(path.c_str(), size), 0);
-        const bool summed = size == off_t{64} << 20;
+        std::filesystem::resize_file(pathOf(path), size);
+        const bool summed = size == std::uintmax_t{64} << 20;
         const Outcome plain = run({"--detect", path});
         EXPECT_EQ(plain.status, 0);
         EXPECT_EQ(plain.out.rfind("map: exlorom\ncopier header: no\ntitle:\nmap mode: $20\n", 0), 0u) << plain.out;
