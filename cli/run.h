@@ -24,8 +24,8 @@ inline constexpr std::size_t kDefaultJobs = 8;
 // The texts given on the command line, one result line each.
 int convertArguments(const ConverterSettings& settings, const std::vector<const char*>& texts);
 
-// Each line of standard input; a large file on jobs threads (when none, kDefaultJobs or the
-// usable processors when fewer).
+// Each line of standard input; a large file, or a pipe whose writer is ahead, on jobs threads
+// (when none, kDefaultJobs or the usable processors when fewer).
 int convertStandardInput(const ConverterSettings& settings, std::optional<std::size_t> jobs);
 
 // The cheat codes given, or each line of standard input when none, as the job says.
