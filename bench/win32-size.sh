@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 exe=${1:-$root/build/windows/ui/ZarvoAddress.exe}
-aim=65536
+aim=57344
 [ -f "$exe" ] || { echo "win32-size: no program at $exe (build the windows preset first)" >&2; exit 1; }
 command -v i686-w64-mingw32-gcc-posix >/dev/null || { echo "win32-size: run scripts/install-deps windows" >&2; exit 1; }
 

@@ -246,22 +246,34 @@ char* putJsonResult(char* p, const MappingOutcome& o, std::uint32_t opposite, bo
 // A few addresses at a time, as the longest list is larger than the smallest output buffer.
 // Each reservation holds what is written into it: the key and "[" with room for the "]" of an
 // empty list, then each group of addresses with the "]" after the last.
+namespace {
+
+// Addresses from the index'th of a list on, each after the separator but the list's first.
+template <bool kJson>
+char* putAliasGroup(char* p, const std::uint32_t* address, std::size_t n, std::size_t index) {
+    for (std::size_t i = 0; i < n; ++i) {
+        *p = kJson ? ',' : ' ';
+        p += index + i > 0;
+        if (kJson) *p++ = '"';
+        p = putFieldValue(p, address[i], true);
+        if (kJson) *p++ = '"';
+    }
+    return p;
+}
+
+}  // namespace
+
 void putAliasList(Output& out, const AliasList& list, bool json) {
     constexpr std::size_t kPerReserve = 32;
     constexpr std::size_t kAddressText = 11;  // a comma, then "$BB:AAAA" quoted
     constexpr std::size_t kHead = sizeof ",\"aliases\":[]" - 1;
     char* p = out.reserve(kHead);
     p = json ? copyLiteral(p, ",\"aliases\":[") : copyLiteral(p, "\t");
-    for (std::size_t i = 0; i < list.count; ++i) {
-        if (i % kPerReserve == 0) {
-            out.commit(p);
-            const std::size_t group = std::min(kPerReserve, list.count - i);
-            p = out.reserve(group * kAddressText + 1);
-        }
-        if (i > 0) *p++ = json ? ',' : ' ';
-        if (json) *p++ = '"';
-        p = putFieldValue(p, list.address[i], true);
-        if (json) *p++ = '"';
+    for (std::size_t i = 0; i < list.count; i += kPerReserve) {
+        out.commit(p);
+        const std::size_t group = std::min(kPerReserve, list.count - i);
+        p = out.reserve(group * kAddressText + 1);
+        p = json ? putAliasGroup<true>(p, list.address + i, group, i) : putAliasGroup<false>(p, list.address + i, group, i);
     }
     if (json) *p++ = ']';
     out.commit(p);
@@ -327,9 +339,13 @@ namespace {
 // The buffer of convertLines: the bytes read and not yet converted are always at its start.
 class LineReader {
 public:
-    LineReader(Converter& converter, ByteSource& input, std::size_t bufferSize)
+    LineReader(Converter& converter, ByteSource& input, std::size_t bufferSize, std::size_t fullRead = 0,
+               std::size_t fullReads = 0, HandOver* handOver = nullptr)
         : converter_(converter),
           input_(input),
+          fullRead_(fullRead),
+          fullReadsToHandOver_(fullReads),
+          handOver_(handOver),
           size_(std::max(bufferSize, kMinLineBufferSize)),
           storage_(new char[size_]),
           buffer_(storage_.get()) {}
@@ -338,6 +354,7 @@ public:
 
 private:
     bool stopsHere();
+    bool handsOver();
     int readFailed();
     void convertBuffered();
     void passOnLongLinePart();
@@ -349,6 +366,10 @@ private:
 
     Converter& converter_;
     ByteSource& input_;
+    const std::size_t fullRead_;
+    const std::size_t fullReadsToHandOver_;
+    HandOver* const handOver_;
+    std::size_t fullReads_ = 0;  // in a row
     const std::size_t size_;
     const std::unique_ptr<char[]> storage_;
     char* const buffer_;
@@ -364,16 +385,20 @@ int LineReader::run() {
         convertBuffered();
         if (stopsHere()) return 0;
         if (end_ == size_) passOnLongLinePart();
+        if (handsOver()) return 0;
         if (mayWait) out.flush();
         if (out.failed()) return 0;
 
-        const long n = input_.read(buffer_ + end_, size_ - end_);
+        const std::size_t asked = size_ - end_;
+        const long n = input_.read(buffer_ + end_, asked);
         if (n == 0) break;
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return readFailed();
+        const auto got = static_cast<std::size_t>(n);
         // After a short read the next one may wait, for a person typing or a program writing.
-        mayWait = static_cast<std::size_t>(n) < size_ - end_;
-        end_ += static_cast<std::size_t>(n);
+        mayWait = got < asked;
+        fullReads_ = got >= std::min(fullRead_, asked) ? fullReads_ + 1 : 0;
+        end_ += got;
     }
     // The last line may lack its line end.
     if (end_ > 0 || inLongLine_) finishLine(std::string_view(buffer_, end_));
@@ -386,6 +411,13 @@ bool LineReader::stopsHere() {
     if (!stopRequested()) return false;
     if (inLongLine_ && !converter_.output().dropRecord()) return false;
     inLongLine_ = false;
+    return true;
+}
+
+bool LineReader::handsOver() {
+    if (!handOver_ || fullReads_ < fullReadsToHandOver_ || inLongLine_) return false;
+    handOver_->rest.assign(buffer_, end_);
+    handOver_->happened = true;
     return true;
 }
 
@@ -438,6 +470,13 @@ void LineReader::finishLine(std::string_view text) {
 
 int convertLines(Converter& converter, ByteSource& input, std::size_t bufferSize) {
     LineReader reader(converter, input, bufferSize);
+    return reader.run();
+}
+
+int convertLinesUntilAhead(Converter& converter, ByteSource& input, std::size_t fullRead, std::size_t reads,
+                           HandOver& handOver, std::size_t bufferSize) {
+    handOver = {};
+    LineReader reader(converter, input, bufferSize, fullRead, reads, &handOver);
     return reader.run();
 }
 

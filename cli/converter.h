@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/aliases.h"
@@ -39,6 +40,10 @@ protected:
 class ByteSource {
 public:
     virtual long read(char* buffer, std::size_t n) = 0;
+    // Waits at most milliseconds until a read would return at once, with bytes or the end,
+    // rather than wait for whoever writes the input; false when it still would. Sources that
+    // never wait (files, memory) keep this.
+    virtual bool awaitReadable(int /*milliseconds*/) { return true; }
 
 protected:
     ~ByteSource() = default;
@@ -218,5 +223,19 @@ inline constexpr std::size_t kMinLineBufferSize = 128;
 // line in progress is dropped or finished with what was read, so the output always ends with
 // a whole line. Returns 0, or the errno of a failed read.
 int convertLines(Converter& converter, ByteSource& input, std::size_t bufferSize = kLineBufferSize);
+
+// Input read and not converted, handed from one way of converting to another: the start of a
+// line, or nothing.
+struct HandOver {
+    bool happened = false;
+    std::string rest;
+};
+
+// convertLines until the writer is ahead of the converter: reads that return at least fullRead
+// bytes (all that a pipe holds, or all that was asked for) show it. Once `reads` such reads in
+// a row have come, it stops at a line boundary outside a long line, and hands over what it read
+// and did not convert.
+int convertLinesUntilAhead(Converter& converter, ByteSource& input, std::size_t fullRead, std::size_t reads,
+                           HandOver& handOver, std::size_t bufferSize = kLineBufferSize);
 
 }  // namespace zarvo::cli

@@ -79,6 +79,8 @@ public:
         prefix_.remove_prefix(n);
         return static_cast<long>(n);
     }
+    bool awaitReadable(int milliseconds) override { return !prefix_.empty() || rest_.awaitReadable(milliseconds); }
+    std::string_view unread() const { return prefix_; }
 
 private:
     std::string_view prefix_;
@@ -87,7 +89,8 @@ private:
 
 class Pipeline {
 public:
-    Pipeline(const ConverterSettings& settings, ByteSource& input, Output& out, const ParallelLimits& limits);
+    Pipeline(const ConverterSettings& settings, ByteSource& input, Output& out, const ParallelLimits& limits,
+             HandOver* back);
     ~Pipeline();
 
     int run();
@@ -112,6 +115,7 @@ private:
     ByteSource& input_;
     Output& out_;
     const ParallelLimits limits_;
+    HandOver* const back_;
     std::vector<std::unique_ptr<Slot>> slots_;
     std::vector<char> carry_;  // the start of a line that the last block cut off
     std::size_t blockSize_;    // what the next block reads
@@ -137,11 +141,13 @@ bool HandOffSink::keep(std::unique_ptr<char[]>& buffer, std::size_t n, std::size
     return pipeline_.keep(slot_, buffer, n, used);
 }
 
-Pipeline::Pipeline(const ConverterSettings& settings, ByteSource& input, Output& out, const ParallelLimits& limits)
+Pipeline::Pipeline(const ConverterSettings& settings, ByteSource& input, Output& out, const ParallelLimits& limits,
+                   HandOver* back)
     : settings_(settings),
       input_(input),
       out_(out),
       limits_(limits),
+      back_(back),
       // Small at first, as the first lines may well be ones that list a hundred aliases.
       blockSize_(std::min(limits.blockSize, kFirstBlockSize)) {
     const std::size_t slots = 2 * limits_.jobs;
@@ -180,9 +186,16 @@ int Pipeline::run() {
         return convertLines(converter, input_);
     }
     std::size_t nextFill = 0, nextWrite = 0, inFlight = 0;
-    bool reading = true;
+    bool reading = true, draining = false, handingBack = false;
     while (!out_.failed() && !stopRequested()) {
-        while (reading && inFlight < slots_.size()) {
+        while (reading && !draining && inFlight < slots_.size()) {
+            // A read that may wait, for a writer that waits for these answers say, comes only
+            // once every block read before it is written. A writer that is ahead has more at
+            // once, or as soon as it runs again.
+            if (inFlight > 0 && !input_.awaitReadable(kWriterAheadWait)) {
+                draining = true;
+                break;
+            }
             Slot& slot = *slots_[nextFill % slots_.size()];
             reading = fill(slot);
             if (slot.length == 0) continue;
@@ -190,7 +203,13 @@ int Pipeline::run() {
             ++nextFill;
             ++inFlight;
         }
-        if (inFlight == 0) break;
+        if (inFlight == 0) {
+            if (!reading) break;
+            draining = false;
+            if (!back_) continue;
+            handingBack = true;
+            break;
+        }
         const std::size_t index = nextWrite++ % slots_.size();
         const std::size_t length = slots_[index]->length;
         sizeBlocks(length, writeInTurn(index));
@@ -198,6 +217,12 @@ int Pipeline::run() {
     }
     stop();
     if (out_.failed() || stopRequested()) return 0;
+    // The writer is no longer ahead, or a line outgrew a block: the lines go back to one thread.
+    if (back_ && (handingBack || lineLongerThanBlock_)) {
+        back_->happened = true;
+        back_->rest.assign(carry_.data(), carry_.size());
+        return 0;
+    }
     if (lineLongerThanBlock_) {
         Converter converter(out_, settings_);
         PrefixedSource rest(std::string_view(carry_.data(), carry_.size()), input_);
@@ -206,8 +231,9 @@ int Pipeline::run() {
     return readError_;
 }
 
-// Reads the next block behind what the last one carried over; false when nothing more is to
-// be read here (the end, a failed read, a stop, or a line too long for a block).
+// Reads the next block behind what the last one carried over, or less of it when more input
+// would have to be awaited; false when nothing more is to be read here (the end, a failed
+// read, a stop, or a line too long for a block).
 bool Pipeline::fill(Slot& slot) {
     std::memcpy(slot.input.get(), carry_.data(), carry_.size());
     std::size_t have = carry_.size();
@@ -230,6 +256,7 @@ bool Pipeline::fill(Slot& slot) {
             return false;
         }
         have += static_cast<std::size_t>(n);
+        if (have < want && !input_.awaitReadable(0)) break;
     }
     cutAtLastLineEnd(slot, have);
     return readError_ == 0 && !lineLongerThanBlock_;
@@ -396,14 +423,35 @@ bool Pipeline::writeNextPart(Slot& slot, std::unique_lock<std::mutex>& lock, std
 }  // namespace
 
 int convertLinesInParallel(const ConverterSettings& settings, ByteSource& input, Output& out,
-                           const ParallelLimits& limits) {
+                           const ParallelLimits& limits, HandOver* back) {
+    if (back) *back = {};
     ParallelLimits checked = limits;
     checked.jobs = std::max<std::size_t>(checked.jobs, 1);
     checked.blockSize = std::max(checked.blockSize, kMinLineBufferSize);
     checked.outputSize = std::max(checked.outputSize, Output::kMinSize);
     checked.blockOutput = std::max<std::size_t>(checked.blockOutput, 1);
-    Pipeline pipeline(settings, input, out, checked);
+    Pipeline pipeline(settings, input, out, checked, back);
     return pipeline.run();
+}
+
+int convertPipedLines(const ConverterSettings& settings, ByteSource& input, Output& out, std::size_t pipeCapacity,
+                      const ParallelLimits& limits) {
+    std::string rest;
+    for (bool workers = false;; workers = !workers) {
+        PrefixedSource source(rest, input);
+        HandOver handOver;
+        int error;
+        if (workers) {
+            error = convertLinesInParallel(settings, source, out, limits, &handOver);
+        } else {
+            Converter converter(out, settings);
+            error = convertLinesUntilAhead(converter, source, pipeCapacity, kFullReadsToHandOver, handOver);
+            // The workers' results go straight out after these.
+            out.flush();
+        }
+        if (error != 0 || !handOver.happened) return error;
+        rest = handOver.rest.append(source.unread());
+    }
 }
 
 }  // namespace zarvo::cli

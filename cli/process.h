@@ -19,7 +19,8 @@ char** argumentsInUtf8(int argc, char** argv);
 // The process's own standard output and input, in the manner of write(2) and read(2). A failed
 // read or write sets errno to an error number that errorText describes. Output is text as the
 // system's other programs write it: on Windows each line end is CRLF, and a console shows the
-// characters of the UTF-8 it is given.
+// characters of the UTF-8 it is given. The input tells whether a read would wait
+// (ByteSource::awaitReadable).
 ByteSink& standardOutput();
 ByteSource& standardInput();
 
@@ -43,6 +44,10 @@ void catchStopSignals();
 
 // Standard input is a regular file with at least bytes left in it from where it stands.
 bool standardInputIsFileOfAtLeast(std::size_t bytes);
+
+// When standard input is a pipe: the bytes it holds when full, the most one read can return;
+// 0 when it is something else.
+std::size_t standardInputPipeCapacity();
 
 // The processors this process may run on, as the scheduler allows it; at least 1.
 std::size_t usableProcessors();

@@ -1,5 +1,5 @@
 // The command-line converter's system on POSIX: descriptors 0 and 1, the stop signals, the
-// scheduler's processors.
+// scheduler's processors, a pipe's capacity.
 //
 // The stop signals are blocked in every thread and let through only while a standard stream
 // is awaited (ppoll with the process's own mask), or at once after it when the stream was
@@ -9,6 +9,7 @@
 // lines.
 #include "cli/process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
@@ -76,6 +77,12 @@ public:
         if (!awaitStream(STDIN_FILENO, POLLIN)) return -1;
         return ::read(STDIN_FILENO, buffer, n);
     }
+    // Stop signals stay blocked meanwhile: one that comes is taken by the read that follows.
+    bool awaitReadable(int milliseconds) override {
+        pollfd stream{STDIN_FILENO, POLLIN, 0};
+        // The end of a pipe shows as POLLHUP, a failure as POLLERR: a read returns at once either way.
+        return poll(&stream, 1, milliseconds) != 0;
+    }
 };
 
 }  // namespace
@@ -139,6 +146,14 @@ bool standardInputIsFileOfAtLeast(std::size_t bytes) {
     if (fstat(STDIN_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
     return at >= 0 && st.st_size - at >= static_cast<off_t>(bytes);
+}
+
+std::size_t standardInputPipeCapacity() {
+    struct stat st {};
+    if (fstat(STDIN_FILENO, &st) != 0 || !S_ISFIFO(st.st_mode)) return 0;
+    const int capacity = fcntl(STDIN_FILENO, F_GETPIPE_SZ);
+    // Pipes held 64 KiB before the size could be asked for.
+    return capacity > 0 ? static_cast<std::size_t>(capacity) : std::size_t{64} << 10;
 }
 
 std::size_t usableProcessors() {

@@ -337,6 +337,9 @@ bool standardInputIsFileOfAtLeast(std::size_t bytes) {
     return size.QuadPart - at.QuadPart >= static_cast<LONGLONG>(bytes);
 }
 
+// A pipe is read line by line here: whether a read would wait is not asked of Windows.
+std::size_t standardInputPipeCapacity() { return 0; }
+
 std::size_t usableProcessors() {
     DWORD_PTR process = 0, system = 0;
     if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)

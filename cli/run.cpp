@@ -54,8 +54,11 @@ int convertStandardInput(const ConverterSettings& settings, std::optional<std::s
     ParallelLimits limits;
     limits.jobs = jobs.value_or(std::min(usableProcessors(), kDefaultJobs));
     int readError;
+    std::size_t pipeCapacity = 0;
     if (limits.jobs > 1 && standardInputIsFileOfAtLeast(kParallelThreshold)) {
         readError = convertLinesInParallel(settings, standardInput(), out, limits);
+    } else if (limits.jobs > 1 && (pipeCapacity = standardInputPipeCapacity()) > 0) {
+        readError = convertPipedLines(settings, standardInput(), out, pipeCapacity, limits);
     } else {
         Converter converter(out, settings);
         readError = convertLines(converter, standardInput());

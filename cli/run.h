@@ -25,8 +25,9 @@ inline constexpr std::size_t kDefaultJobs = 8;
 // the output fails.
 int convertArguments(const ConverterSettings& settings, const std::vector<const char*>& texts, int status = 0);
 
-// Each line of standard input; a large file on jobs threads (when none, kDefaultJobs or the
-// usable processors when fewer). The exit status is status unless the input or the output fails.
+// Each line of standard input; a large file, or a pipe whose writer is ahead, on jobs threads
+// (when none, kDefaultJobs or the usable processors when fewer). The exit status is status unless
+// the input or the output fails.
 int convertStandardInput(const ConverterSettings& settings, std::optional<std::size_t> jobs, int status = 0);
 
 // The cheat codes given, or each line of standard input when none, as the job says.

@@ -2,6 +2,8 @@
 // offset, so that the addresses of one key are found by inverting each region.
 #include "core/aliases.h"
 
+#include <algorithm>
+#include <bit>
 #include <optional>
 
 #include "core/memory_map.h"
@@ -164,24 +166,27 @@ void invert(const AliasRegion& region, std::uint32_t key, AliasList& out) {
     const std::uint32_t step = 1u << region.keyShift;
     const std::uint32_t span = (static_cast<std::uint32_t>(region.lastOffset) - region.firstOffset + 1) << region.keyShift;
     if (region.bankStride == 0) {
-        if (d >= span || d % step != 0) return;
-        for (std::uint32_t bank = region.firstBank; bank <= region.lastBank; ++bank)
-            push(out, bank, region.firstOffset + d / step);
+        if (d >= span || (d & (step - 1)) != 0) return;
+        const std::uint32_t offset = region.firstOffset + (d >> region.keyShift);
+        const std::size_t banks = std::min<std::size_t>(region.lastBank - region.firstBank + 1u, kMaxAliases - out.count);
+        for (std::size_t i = 0; i < banks; ++i)
+            out.address[out.count++] = static_cast<std::uint32_t>(region.firstBank + i) << 16 | offset;
         return;
     }
-    const std::uint32_t bankIndex = d / region.bankStride;
-    const std::uint32_t within = d % region.bankStride;
+    // Every map's strides are powers of two: a shift and a mask instead of a division.
+    const bool power = (region.bankStride & (region.bankStride - 1)) == 0;
+    const std::uint32_t bankIndex = power ? d >> std::countr_zero(region.bankStride) : d / region.bankStride;
+    const std::uint32_t within = power ? d & (region.bankStride - 1) : d % region.bankStride;
     if (bankIndex > static_cast<std::uint32_t>(region.lastBank - region.firstBank) || within >= span ||
-        within % step != 0)
+        (within & (step - 1)) != 0)
         return;
     push(out, region.firstBank + bankIndex, region.firstOffset + within / step);
 }
 
-// In ascending order. Each region gives its addresses in order, and the regions come nearly in
-// order of their banks: an insertion sort moves few, and is a tenth of std::sort's code in the
-// web page's module.
-void sortAddresses(AliasList& list) {
-    for (std::size_t i = 1; i < list.count; ++i) {
+// The addresses from `from` on, ascending, go into the ascending ones before them, each in
+// its place.
+void insertInOrder(AliasList& list, std::size_t from) {
+    for (std::size_t i = from; i < list.count; ++i) {
         const std::uint32_t address = list.address[i];
         std::size_t j = i;
         for (; j > 0 && list.address[j - 1] > address; --j) list.address[j] = list.address[j - 1];
@@ -189,10 +194,36 @@ void sortAddresses(AliasList& list) {
     }
 }
 
+// Each region gives its addresses in ascending order, and the regions come by their first
+// address: most regions' addresses follow those before them, and only those of a region that
+// starts lower are moved.
 void aliasesOfKey(const AliasMap& map, const AliasKey& key, AliasList& out) {
-    for (std::size_t i = 0; i < map.regionCount; ++i)
-        if (map.regions[i].kind == key.kind) invert(map.regions[i], key.key, out);
-    sortAddresses(out);
+    const auto kind = static_cast<std::size_t>(key.kind);
+    for (std::size_t i = map.kindStart[kind]; i < map.kindStart[kind + 1]; ++i) {
+        const std::size_t start = out.count;
+        invert(map.regions[i], key.key, out);
+        if (start > 0 && out.count > start && out.address[start] < out.address[start - 1]) insertInOrder(out, start);
+    }
+}
+
+// By kind, then first bank, then first offset: an insertion sort of a few dozen regions, once a
+// map, and a tenth of std::sort's code in the web page's module.
+void groupByKind(AliasMap& map) {
+    const auto before = [](const AliasRegion& a, const AliasRegion& b) {
+        if (a.kind != b.kind) return a.kind < b.kind;
+        return a.firstBank != b.firstBank ? a.firstBank < b.firstBank : a.firstOffset < b.firstOffset;
+    };
+    for (std::size_t k = 1; k < map.regionCount; ++k) {
+        const AliasRegion region = map.regions[k];
+        std::size_t j = k;
+        for (; j > 0 && before(region, map.regions[j - 1]); --j) map.regions[j] = map.regions[j - 1];
+        map.regions[j] = region;
+    }
+    std::size_t i = 0;
+    for (int kind = 0; kind <= kAreaKindCount; ++kind) {
+        while (i < map.regionCount && static_cast<int>(map.regions[i].kind) < kind) ++i;
+        map.kindStart[kind] = static_cast<std::uint8_t>(i);
+    }
 }
 
 }  // namespace
@@ -220,6 +251,7 @@ AliasMap makeAliasMap(const MapOptions& options) {
     case SuperFx: addSuperFx(regions, h); break;
     default: break;  // a number that names no map: nothing reaches anything
     }
+    groupByKind(map);
     return map;
 }
 

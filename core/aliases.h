@@ -33,12 +33,15 @@ struct AliasRegion {
     std::uint32_t bankStride = 0;
 };
 
-// The layout of one map with its options, worked out once and used for every address.
+// The layout of one map with its options, worked out once and used for every address. The
+// regions come kind by kind, those of one kind by first bank, then first offset; the regions
+// of kind k are regions[kindStart[k]] up to regions[kindStart[k + 1]].
 struct AliasMap {
     static constexpr std::size_t kMaxRegions = 48;
     MapOptions options;
     std::size_t regionCount = 0;
     AliasRegion regions[kMaxRegions];
+    std::uint8_t kindStart[kAreaKindCount + 1] = {};
 };
 
 AliasMap makeAliasMap(const MapOptions& options);

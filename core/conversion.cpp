@@ -95,7 +95,7 @@ char* putFieldValue(char* out, std::uint32_t value, bool formatResults) {
 }
 
 char* putPanelText(char* out, std::string_view label, std::string_view lineBreak, std::uint32_t value) {
-    if (label.size() > kPanelLabelMax) label = label.substr(0, kPanelLabelMax);
+    if (label.size() > kPanelLabelMax) label = std::string_view(label.data(), kPanelLabelMax);
     out = putShortText(out, label);
     out = putShortText(out, lineBreak);
     return putBankOffset(out, value);

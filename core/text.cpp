@@ -64,7 +64,7 @@ std::string_view firstCharacters(std::string_view text, std::size_t count) {
         const int length = p[i] < 0x80 ? 1 : utf8SequenceLength(p + i, n - i);
         i += length > 0 ? static_cast<std::size_t>(length) : 1;
     }
-    return text.substr(0, i);
+    return std::string_view(text.data(), i);  // i <= n: a sequence never reaches past the end
 }
 
 // Out of the way of the digits' loop: most texts are ASCII.

@@ -13,6 +13,7 @@ namespace zarvo::api {
 namespace {
 
 static_assert(ZARVO_TITLE_BYTES == header::kTitleSize);
+static_assert(ZARVO_LARGEST_SUMMED_FILE == kLargestSummedFile);
 
 // "Could not access ROM!" and why: the system's reason, or what the file is not.
 zarvo_status accessFailure(zarvo_error* error, zarvo_status status, int systemError) {
@@ -35,6 +36,7 @@ void putHeader(const CartridgeFacts& facts, zarvo_detection& d) {
     d.header_offset = h.offset;
     d.checksum = h.checksum;
     d.complement = h.complement;
+    d.checksum_checked = facts.checksumChecked;
     d.image_checksum = facts.imageChecksum;
     d.checksum_valid = facts.checksumValid;
     d.suggested_map = *facts.suggestedMap;
@@ -52,6 +54,7 @@ void putHeader(const CartridgeFacts& facts, zarvo_detection& d) {
     putText(d.title, d.title_length, headerTitle(h.title, header::kTitleSize));
     putText(d.chip, d.chip_length, chipName(h.cartridgeType, h.chipSubtype));
     putText(d.region, d.region_length, regionName(h.country));
+    if (!facts.checksumChecked) putText(d.checksum_note, d.checksum_note_length, kNotSummedNote);
 }
 
 // A header word that could not be read reads as 0, and a checksum over bytes that could not be

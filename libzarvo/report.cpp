@@ -32,9 +32,22 @@ zarvo_status checkDetection(const zarvo_detection& d, zarvo_error* error) {
     if (!isMap(d.map) && d.map != ZARVO_MAP_NONE) return badArgument(error, "unknown map " + std::to_string(d.map));
     if (!d.has_header) return ZARVO_OK;
     if (!isMap(d.map) || !isMap(d.suggested_map)) return badArgument(error, "a header without a map");
-    if (d.title_length >= sizeof d.title || d.chip_length >= sizeof d.chip || d.region_length >= sizeof d.region)
+    if (d.title_length >= sizeof d.title || d.chip_length >= sizeof d.chip || d.region_length >= sizeof d.region ||
+        d.checksum_note_length >= sizeof d.checksum_note)
         return badArgument(error, "a text longer than its array");
     return ZARVO_OK;
+}
+
+// "true", "false", or null with the note that says why it was not checked.
+std::string checksumJson(const zarvo_detection& d) {
+    if (!d.checksum_checked)
+        return "null,\"checksumNote\":" + jsonString(textOf(d.checksum_note, d.checksum_note_length));
+    return d.checksum_valid ? "true,\"checksumNote\":null" : "false,\"checksumNote\":null";
+}
+
+std::string checksumPlain(const zarvo_detection& d) {
+    if (!d.checksum_checked) return "not checked (" + std::string(textOf(d.checksum_note, d.checksum_note_length)) + ")";
+    return d.checksum_valid ? "yes" : "no";
 }
 
 // The keys of what the internal header says; all null when no header passed.
@@ -43,7 +56,7 @@ std::string headerJson(const zarvo_detection& d) {
     if (!d.has_header) {
         return ",\"title\":null,\"mapMode\":null,\"cartridgeType\":null,\"chip\":null,\"romSize\":null,"
                "\"sramSize\":null,\"region\":null,\"version\":null,\"checksum\":null,\"complement\":null,"
-               "\"checksumValid\":null,\"fileSize\":" + fileSize + ",\"suggestedMap\":null";
+               "\"checksumValid\":null,\"checksumNote\":null,\"fileSize\":" + fileSize + ",\"suggestedMap\":null";
     }
     return ",\"title\":" + jsonString(textOf(d.title, d.title_length)) + ",\"mapMode\":" + std::to_string(d.map_mode) +
            ",\"cartridgeType\":" + std::to_string(d.cartridge_type) +
@@ -52,8 +65,8 @@ std::string headerJson(const zarvo_detection& d) {
            ",\"sramSize\":" + sizeText(d.sram_size_known, d.sram_size, "null") +
            ",\"region\":" + jsonString(textOf(d.region, d.region_length)) + ",\"version\":" + std::to_string(d.version) +
            ",\"checksum\":\"" + hexText(d.checksum, 4).substr(1) + "\",\"complement\":\"" +
-           hexText(d.complement, 4).substr(1) + "\",\"checksumValid\":" + (d.checksum_valid ? "true" : "false") +
-           ",\"fileSize\":" + fileSize + ",\"suggestedMap\":\"" + zarvo_map_name(d.suggested_map) + "\"";
+           hexText(d.complement, 4).substr(1) + "\",\"checksumValid\":" + checksumJson(d) + ",\"fileSize\":" + fileSize +
+           ",\"suggestedMap\":\"" + zarvo_map_name(d.suggested_map) + "\"";
 }
 
 std::string jsonReport(const zarvo_detection& d, std::string_view file) {
@@ -75,7 +88,7 @@ std::string plainReport(const zarvo_detection& d) {
            "\nSRAM size: " + sizeText(d.sram_size_known, d.sram_size, "unknown") + (d.sram_size_known ? " bytes" : "") +
            "\nregion: " + std::string(textOf(d.region, d.region_length)) + "\nversion: " + std::to_string(d.version) +
            "\nchecksum: " + hexText(d.checksum, 4) + "\ncomplement: " + hexText(d.complement, 4) +
-           (d.checksum_valid ? "\nchecksum valid: yes" : "\nchecksum valid: no") +
+           "\nchecksum valid: " + checksumPlain(d) +
            "\nfile size: " + std::to_string(d.file_size) + " bytes\nsuggested map: " + zarvo_map_name(d.suggested_map) +
            "\n";
     if (d.suggested_map == ZARVO_MAP_SA1 || d.suggested_map == ZARVO_MAP_SUPERFX) {

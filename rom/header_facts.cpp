@@ -33,7 +33,7 @@ constexpr const char* kRegions[] = {
     "Germany", "Italy", "China",  "Indonesia", "Korea",     "International", "Canada", "Brazil", "Australia",
 };
 
-constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr std::size_t kReadBlock = 1024 * 1024;
 
 std::string unknown(std::uint8_t value) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -51,7 +51,22 @@ bool hasCoprocessor(std::uint8_t cartridgeType) {
     return board >= 3 && board <= 6;
 }
 
-// Sums of an image, a block at a time; the first short read ends it.
+// The sum of n bytes modulo 2^16, in 32 sums of 16 bits that wrap as the whole does: a loop
+// of a fixed length over them is one that the compiler does in vector registers.
+std::uint16_t byteSum(const std::uint8_t* bytes, std::size_t n) {
+    constexpr std::size_t kLanes = 32;
+    std::uint16_t lanes[kLanes] = {};
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+        for (std::size_t lane = 0; lane < kLanes; ++lane) lanes[lane] = static_cast<std::uint16_t>(lanes[lane] + bytes[i + lane]);
+    std::uint16_t sum = 0;
+    for (; i < n; ++i) sum = static_cast<std::uint16_t>(sum + bytes[i]);
+    for (const std::uint16_t lane : lanes) sum = static_cast<std::uint16_t>(sum + lane);
+    return sum;
+}
+
+// Sums of an image, a block at a time; the first short read ends it. The checksum keeps the
+// low 16 bits of the sum, so every sum here is taken modulo 2^16 and may wrap.
 class ImageSum {
 public:
     explicit ImageSum(RomImage& image) : image_(image), buffer_(kReadBlock) {}
@@ -60,7 +75,7 @@ public:
         while (size > 0) {
             const std::size_t n = size < kReadBlock ? static_cast<std::size_t>(size) : kReadBlock;
             if (image_.readBytes(offset, buffer_.data(), n) != n) return false;
-            for (std::size_t i = 0; i < n; ++i) sum += buffer_[i];
+            sum += byteSum(buffer_.data(), n);
             offset += n;
             size -= n;
         }
@@ -203,13 +218,15 @@ bool inspectRom(RomImage& image, CartridgeFacts& facts) {
     image.readBytes(offset - 1, bytes, sizeof bytes);
     if (image.error() != 0) return false;
     facts.header = headerFields(bytes + 1, bytes[0], offset);
+    facts.suggestedMap = suggestedMap(facts.header->cartridgeType, *facts.detection.mapType);
+    if (facts.fileSize > kLargestSummedFile) return true;
 
     const std::uint64_t copierHeader = facts.detection.copierHeader ? kCopierHeaderSize : 0;
     const auto sum = romImageChecksum(image, copierHeader, facts.fileSize - copierHeader);
     if (!sum) return false;
+    facts.checksumChecked = true;
     facts.imageChecksum = *sum;
     facts.checksumValid = *sum == facts.header->checksum;
-    facts.suggestedMap = suggestedMap(facts.header->cartridgeType, *facts.detection.mapType);
     return true;
 }
 

@@ -59,12 +59,19 @@ MapType suggestedMap(std::uint8_t cartridgeType, MapType windowMode);
 // could not be read to the end (its error() tells why when the system failed).
 std::optional<std::uint16_t> romImageChecksum(RomImage& image, std::uint64_t start, std::uint64_t romSize);
 
+// A file larger than this is far larger than any SNES image (headers declare at most 8 MiB):
+// its bytes are not summed, so that a file chosen by mistake is told at once.
+inline constexpr std::uint64_t kLargestSummedFile = std::uint64_t{64} << 20;
+// What a report says of such a file's checksum.
+inline constexpr const char* kNotSummedNote = "the file is larger than 64 MiB, far larger than any SNES image";
+
 struct CartridgeFacts {
     DetectionResult detection;           // the window's rule: map and copier header
     std::uint64_t fileSize = 0;
     std::optional<HeaderFields> header;  // empty when neither header location passed
-    std::uint16_t imageChecksum = 0;     // with a header: the sum of the whole image
-    bool checksumValid = false;
+    bool checksumChecked = false;        // with a header: the image was summed (a file of at most kLargestSummedFile)
+    std::uint16_t imageChecksum = 0;     // when checked: the sum of the whole image
+    bool checksumValid = false;          // when checked: the sum is the header's checksum
     std::optional<MapType> suggestedMap;
 };
 
@@ -74,8 +81,8 @@ struct CartridgeFacts {
 std::uint32_t factsHeaderOffset(const DetectionResult& detection, RomWordReader readWord);
 
 // The window's detection over an image, then the header's facts and the checksum of the whole
-// image. False when a read failed or the file ended early; the image's error() then tells why
-// when the system failed.
+// image, unless the file is larger than kLargestSummedFile. False when a read failed or the
+// file ended early; the image's error() then tells why when the system failed.
 bool inspectRom(RomImage& image, CartridgeFacts& facts);
 inline bool inspectRom(RomFile& file, CartridgeFacts& facts) {
     RomFileImage image(file);

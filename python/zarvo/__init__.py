@@ -220,7 +220,8 @@ class _Detection(ctypes.Structure):
                 ("version", ctypes.c_uint8), ("chip_subtype", ctypes.c_uint8), ("title_bytes", ctypes.c_uint8 * 21),
                 ("title_length", ctypes.c_size_t), ("chip_length", ctypes.c_size_t),
                 ("region_length", ctypes.c_size_t), ("title", ctypes.c_char * 64), ("chip", ctypes.c_char * 32),
-                ("region", ctypes.c_char * 16)]
+                ("region", ctypes.c_char * 16), ("checksum_checked", ctypes.c_uint8),
+                ("checksum_note_length", ctypes.c_size_t), ("checksum_note", ctypes.c_char * 96)]
 
 
 class _Cheat(ctypes.Structure):
@@ -551,7 +552,8 @@ def aliases(value, map="lorom", header=False, pc=False, sa1_banks=(0, 1, 2, 3), 
 @dataclasses.dataclass(frozen=True)
 class Detection:
     """What a ROM image's size and internal header say. Without a header (has_header False) the
-    header's fields are None."""
+    header's fields are None. A file larger than 64 MiB, far larger than any SNES image, is not
+    summed: image_checksum and checksum_valid are None then, and checksum_note tells why."""
     file_size: int
     copier_header: bool     # bit 9 of the file size, as the window decides it
     map: Map                # the window's rule
@@ -572,8 +574,9 @@ class Detection:
     version: int
     checksum: int
     complement: int
-    image_checksum: int     # the sum of the whole image as the console sees it
-    checksum_valid: bool
+    image_checksum: int     # the sum of the whole image as the console sees it; None when not summed
+    checksum_valid: bool    # None when not summed
+    checksum_note: str      # why the image was not summed; None when it was
     _record: _Detection = dataclasses.field(repr=False, compare=False)
 
     def report(self, json=False, file=""):
@@ -592,15 +595,17 @@ class Detection:
 
 def _detection(record):
     if not record.has_header:
-        none = [None] * 17
+        none = [None] * 18
         return Detection(record.file_size, bool(record.copier_header), None, None, False, *none, record)
     return Detection(
         record.file_size, bool(record.copier_header), Map(record.map), Map(record.suggested_map), True,
         record.header_offset, _text(record, "title"), bytes(record.title_bytes), record.map_mode, record.cartridge_type,
         _text(record, "chip"), record.chip_subtype, record.rom_size if record.rom_size_known else None,
         record.sram_size if record.sram_size_known else None, _text(record, "region"), record.country,
-        record.developer, record.version, record.checksum, record.complement, record.image_checksum,
-        bool(record.checksum_valid), record)
+        record.developer, record.version, record.checksum, record.complement,
+        record.image_checksum if record.checksum_checked else None,
+        bool(record.checksum_valid) if record.checksum_checked else None,
+        None if record.checksum_checked else _text(record, "checksum_note"), record)
 
 
 def detect(image):

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -114,6 +115,43 @@ int runAndSignal(const std::vector<std::string>& args, const std::string& inPath
     if (pid > 0) waitpid(pid, &status, 0);
     if (feeder.joinable()) feeder.join();
     return status;
+}
+
+// What came from session until lines more answers had come, or ten seconds without a byte.
+std::string awaitAnswers(Session& session, std::size_t lines) {
+    std::string got;
+    for (std::size_t seen = 0; seen < lines;) {
+        const std::string part = session.receive(std::chrono::seconds(10));
+        if (part.empty()) break;
+        seen += static_cast<std::size_t>(std::count(part.begin(), part.end(), '\n'));
+        got += part;
+    }
+    return got;
+}
+
+TEST_F(Cli, aProgramThatWritesManyPipefulsAndWaitsGetsEveryAnswerBeforeItWritesMore) {
+    // A batch of many pipefuls goes to the workers; lines typed one at a time stay on one
+    // thread. Each is answered whole while standard input is still open.
+    std::string batch;
+    for (int i = 0; i < 300000; ++i) batch += i % 2 ? "808000\n" : "$7E:0000\n";
+    const std::string expected = run({}, batch).out;
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 300000);
+    Session session({});
+    ASSERT_TRUE(session.started());
+    const auto typeLine = [&] {
+        ASSERT_TRUE(session.send("7E0000\n"));
+        EXPECT_EQ(awaitAnswers(session, 1).substr(0, 7), "000C13\t");
+    };
+    typeLine();
+    for (int round = 0; round < 2; ++round) {
+        std::thread writer([&] { EXPECT_TRUE(session.send(batch)); });
+        const std::string answers = awaitAnswers(session, 300000);
+        writer.join();
+        EXPECT_TRUE(answers == expected) << "round " << round << ": " << answers.size() << " bytes of " << expected.size();
+        typeLine();
+    }
+    session.closeInput();
+    EXPECT_EQ(session.wait(), 0);
 }
 
 TEST_F(Cli, aSignalEndsTheRunAfterAWholeLineAndWithTheSignalsStatus) {

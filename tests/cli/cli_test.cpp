@@ -371,7 +371,7 @@ TEST_F(Cli, detectTellsWhatTheHeaderSaysAndTheMapToUse) {
                          " \\\"Q\\\"\",\"mapMode\":35,\"cartridgeType\":53,\"chip\":\"ROM+SA-1+RAM+battery\","
                          "\"romSize\":4194304,\"sramSize\":8192,\"region\":\"USA\",\"version\":2,\"checksum\":\"" +
                          checksum + "\",\"complement\":\"" + complement +
-                         "\",\"checksumValid\":true,\"fileSize\":3146240,\"suggestedMap\":\"sa1\"}\n");
+                         "\",\"checksumValid\":true,\"checksumNote\":null,\"fileSize\":3146240,\"suggestedMap\":\"sa1\"}\n");
 
     Cartridge fx{kMiB, 0, 0x7FC0, 0x20, 0x15, padded("STAR FX", ' ')};
     fx.validChecksum = false;
@@ -402,6 +402,34 @@ TEST_F(Cli, detectReadsAnExHiRomHeaderInTheSecondFourMiB) {
     EXPECT_NE(r.out.find("\nchecksum valid: yes\n"), std::string::npos) << r.out;
 }
 
+TEST_F(Cli, detectDoesNotSumAFileFarLargerThanAnyImage) {
+    // Sparse files with a LoROM header: 64 MiB is summed, a byte more or 4 GiB are not, and
+    // everything else is told as ever.
+    const std::string path = dir_ + "/large.sfc";
+    const std::string header = romImage(0x8000, 0x7FC0, 0x20, false);
+    const std::string note = "the file is larger than 64 MiB, far larger than any SNES image";
+    for (const std::uintmax_t size : {std::uintmax_t{64} << 20, (std::uintmax_t{64} << 20) + 1, std::uintmax_t{4} << 30}) {
+        writeFile(path, header);
+        std::filesystem::resize_file(pathOf(path), size);
+        const bool summed = size == std::uintmax_t{64} << 20;
+        const Outcome plain = run({"--detect", path});
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_EQ(plain.out.rfind("map: exlorom\ncopier header: no\ntitle:\nmap mode: $20\n", 0), 0u) << plain.out;
+        EXPECT_NE(plain.out.find("\nchecksum: $EDCB\ncomplement: $1234\nchecksum valid: " +
+                                 (summed ? std::string("no") : "not checked (" + note + ")") + "\nfile size: " +
+                                 std::to_string(size) + " bytes\nsuggested map: exlorom\n"),
+                  std::string::npos)
+            << plain.out;
+        const Outcome json = run({"--detect", path, "--json"});
+        EXPECT_EQ(json.status, 0);
+        EXPECT_NE(json.out.find("\"checksum\":\"EDCB\",\"complement\":\"1234\",\"checksumValid\":" +
+                                (summed ? std::string("false,\"checksumNote\":null") : "null,\"checksumNote\":\"" + note + "\"") +
+                                ",\"fileSize\":" + std::to_string(size) + ","),
+                  std::string::npos)
+            << json.out;
+    }
+}
+
 TEST_F(Cli, detectFailuresGoToStandardErrorWithStatusOne) {
     const std::string blank = file("blank.smc", std::string(0x10200, '\0'));
     Outcome r = run({"--detect", blank});
@@ -413,7 +441,8 @@ TEST_F(Cli, detectFailuresGoToStandardErrorWithStatusOne) {
     EXPECT_EQ(r.out, "{\"file\":\"" + jsonText(blank) +
                          "\",\"copierHeader\":true,\"map\":null,\"title\":null,\"mapMode\":null,\"cartridgeType\":null,"
                          "\"chip\":null,\"romSize\":null,\"sramSize\":null,\"region\":null,\"version\":null,"
-                         "\"checksum\":null,\"complement\":null,\"checksumValid\":null,\"fileSize\":66048,"
+                         "\"checksum\":null,\"complement\":null,\"checksumValid\":null,\"checksumNote\":null,"
+                         "\"fileSize\":66048,"
                          "\"suggestedMap\":null}\n");
 }
 

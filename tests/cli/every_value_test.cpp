@@ -4,13 +4,13 @@
 // of values in every map also lists its aliases.
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -22,6 +22,7 @@
 #include "core/conversion.h"
 #include "tests/cli/expected_results.h"
 #include "tests/cli/memory_streams.h"
+#include "tests/common/test_threads.h"
 
 // Sanitizer builds check a sample: every ZARVO_EVERY_VALUE_STRIDE-th value.
 #ifndef ZARVO_EVERY_VALUE_STRIDE
@@ -43,30 +44,45 @@ struct Combination {
     bool aliases = false;
 };
 
-// The boards beside the window's modes: the SA-1 at reset and with other registers, the Super FX.
-std::vector<MapOptions> everyMap(bool header) {
-    std::vector<MapOptions> maps;
-    for (int m = 0; m < kWindowModeCount; ++m) maps.push_back({static_cast<MapType>(m), header, {}});
-    maps.push_back({Sa1, header, {}});
-    maps.push_back({Sa1, header, {{0x84, 0x85, 0x06, 0x87}, 0x03}});
-    maps.push_back({SuperFx, header, {}});
-    return maps;
-}
+// Each map is a test of its own, with and without the copier header: the window's seven modes, and
+// beside them the SA-1 at reset and with other registers, and the Super FX.
+struct NamedMap {
+    const char* name;
+    MapOptions map;  // without the header
+};
 
-std::vector<Combination> everyCombination() {
+const NamedMap kEveryMap[] = {
+    {"loRom00", {LoRom00, false, {}}},
+    {"loRom80", {LoRom80, false, {}}},
+    {"hiRom", {HiRom, false, {}}},
+    {"exLoRom", {ExLoRom, false, {}}},
+    {"exHiRom", {ExHiRom, false, {}}},
+    {"zsnesRam", {ZsnesRam, false, {}}},
+    {"zsnesVram", {ZsnesVram, false, {}}},
+    {"sa1", {Sa1, false, {}}},
+    {"sa1OtherBanks", {Sa1, false, {{0x84, 0x85, 0x06, 0x87}, 0x03}}},
+    {"superFx", {SuperFx, false, {}}},
+};
+static_assert(std::size(kEveryMap) == kMapTypeCount + 1, "every map, and the SA-1 with other bank registers");
+
+void PrintTo(const NamedMap& map, std::ostream* out) { *out << map.name; }
+
+std::vector<Combination> everyCombination(MapOptions map) {
     std::vector<Combination> all;
-    for (bool header : {false, true})
-        for (const MapOptions& map : everyMap(header))
-            for (bool format : {false, true})
-                for (bool fromPc : {false, true}) all.push_back({map, format, fromPc});
+    for (bool header : {false, true}) {
+        map.copierHeader = header;
+        for (bool format : {false, true})
+            for (bool fromPc : {false, true}) all.push_back({map, format, fromPc});
+    }
     return all;
 }
 
-std::vector<Combination> aliasCombinations() {
+std::vector<Combination> aliasCombinations(MapOptions map) {
     std::vector<Combination> all;
-    for (bool header : {false, true})
-        for (const MapOptions& map : everyMap(header))
-            for (bool fromPc : {false, true}) all.push_back({map, false, fromPc, true});
+    for (bool header : {false, true}) {
+        map.copierHeader = header;
+        for (bool fromPc : {false, true}) all.push_back({map, false, fromPc, true});
+    }
     return all;
 }
 
@@ -95,7 +111,7 @@ std::size_t typedText(char* out, std::uint32_t v) {
 // A panel on one line, its "\r\n" replaced.
 template <std::size_t N>
 char* putPanel(char* p, const char* panel, const char (&lineBreak)[N]) {
-    const char* br = std::strstr(panel, "\r\n");
+    const char* br = std::strchr(panel, '\r');  // the "\r\n" between label and value
     std::memcpy(p, panel, static_cast<std::size_t>(br - panel));
     p += br - panel;
     std::memcpy(p, lineBreak, N - 1);
@@ -234,13 +250,6 @@ private:
     Output out_;
 };
 
-unsigned threadsToUse() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 void checkEveryChunk(const std::vector<Combination>& combinations, std::uint32_t stride) {
     const std::uint32_t chunks = kValues / kChunk;
     std::atomic<std::uint32_t> next{0};
@@ -248,7 +257,7 @@ void checkEveryChunk(const std::vector<Combination>& combinations, std::uint32_t
     std::vector<std::string> failures;
 
     std::vector<std::thread> threads;
-    for (unsigned t = 0; t < threadsToUse(); ++t)
+    for (unsigned t = 0, n = testing_threads::testThreads(); t < n; ++t)
         threads.emplace_back([&] {
             Checker checker;
             for (std::uint32_t i; !stop && (i = next++) < chunks;)
@@ -259,13 +268,18 @@ void checkEveryChunk(const std::vector<Combination>& combinations, std::uint32_t
     for (const std::string& failure : failures) ADD_FAILURE() << failure;
 }
 
-TEST(cliEveryValue, resultLinesAreTheWindowsConversionForEveryValueModeHeaderFormatAndDirection) {
-    checkEveryChunk(everyCombination(), kStride);
+class cliEveryValue : public testing::TestWithParam<NamedMap> {};
+
+TEST_P(cliEveryValue, resultLinesAreTheWindowsConversionForEveryValueHeaderFormatAndDirection) {
+    checkEveryChunk(everyCombination(GetParam().map), kStride);
 }
 
-TEST(cliEveryValue, aliasesAreTheCoresForASampleOfValuesInEveryMap) {
-    checkEveryChunk(aliasCombinations(), kStride * kAliasStride);
+TEST_P(cliEveryValue, aliasesAreTheCoresForASampleOfValues) {
+    checkEveryChunk(aliasCombinations(GetParam().map), kStride * kAliasStride);
 }
+
+INSTANTIATE_TEST_SUITE_P(everyMap, cliEveryValue, testing::ValuesIn(kEveryMap),
+                         [](const testing::TestParamInfo<NamedMap>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zarvo::cli

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -164,6 +165,85 @@ TEST(lineByLineInput, eachAnswerIsWrittenBeforeTheNextLineIsAwaited) {
     ASSERT_EQ(input.seen.size(), 2u);
     EXPECT_EQ(input.seen[0], "000000\tSNES LoROM $80:8000\tPC File Address $00:0000\n");
     EXPECT_EQ(input.seen[1], input.seen[0] + "000C13\tSNES RAM $7E:0000\tZSNES ZST $00:0C13\n");
+}
+
+// The reading end of a pipe as a writer fills it with batches of whole lines, each given in
+// reads of at most capacity bytes (all the pipe holds). After a batch the writer waits for its
+// answers: the pipe says it would wait, and the read that then comes, which on a real pipe would
+// wait for ever, records whether every answer had been written; then the next batch comes.
+class BatchPipe final : public ByteSource {
+public:
+    BatchPipe(std::vector<std::string> batches, std::size_t capacity, const StringSink& sink)
+        : batches_(std::move(batches)), capacity_(capacity), sink_(sink) {}
+    long read(char* buffer, std::size_t n) override {
+        if (left_.empty()) {
+            const auto answers = static_cast<std::size_t>(std::count(sink_.written.begin(), sink_.written.end(), '\n'));
+            if (answers != linesGiven_) unanswered.push_back(batch_);
+            if (batch_ == batches_.size()) return 0;
+            left_ = batches_[batch_++];
+            linesGiven_ += static_cast<std::size_t>(std::count(left_.begin(), left_.end(), '\n'));
+        }
+        asked.push_back({batch_ - 1, n});
+        const std::size_t count = std::min({n, left_.size(), capacity_});
+        std::memcpy(buffer, left_.data(), count);
+        left_.remove_prefix(count);
+        return static_cast<long>(count);
+    }
+    bool awaitReadable(int) override { return !left_.empty(); }
+
+    std::vector<std::size_t> unanswered;  // the batches whose answers were not all out when it waited
+    struct Ask {
+        std::size_t batch, bytes;
+    };
+    std::vector<Ask> asked;
+
+private:
+    std::vector<std::string> batches_;
+    std::size_t capacity_;
+    const StringSink& sink_;
+    std::size_t batch_ = 0;
+    std::size_t linesGiven_ = 0;
+    std::string_view left_;
+};
+
+TEST(pipedInput, goesToTheWorkersWhileTheWriterIsAheadAndAnswersEachBatchBeforeWaiting) {
+    // Batches of many pipefuls, one of them exactly eight and one with a line longer than a
+    // block, and lines that come one at a time.
+    constexpr std::size_t kCapacity = 4096;
+    const ParallelLimits limits{3, 1024, Output::kMinSize};
+    std::string exact = mixedLines(8000);
+    exact.resize(exact.rfind('\n', 8 * kCapacity - 2) + 1);
+    exact.resize(8 * kCapacity, '\n');
+    const std::string longLine = std::string(5 * kCapacity, 'z') + "808000\n";
+    const std::vector<std::string> batches = {mixedLines(20000), "808000\n", "$7E:1234\r\n", "C00000\n", exact, "\n",
+                                              mixedLines(3000) + longLine + mixedLines(20000)};
+    std::string all;
+    for (const std::string& batch : batches) all += batch;
+    for (int variant = 0; variant < 3; ++variant) {
+        const ConverterSettings settings = settingsFor(variant > 0, false, variant == 2);
+        StringSink sink;
+        Output out(sink);
+        BatchPipe pipe(batches, kCapacity, sink);
+        EXPECT_EQ(convertPipedLines(settings, pipe, out, kCapacity, limits), 0);
+        out.flush();
+        const std::string expected = sequential(settings, StringSource(all)).out;
+        const auto differ = std::mismatch(sink.written.begin(), sink.written.end(), expected.begin(), expected.end());
+        EXPECT_TRUE(sink.written == expected) << "variant " << variant << ": " << sink.written.size() << " bytes where "
+                                              << expected.size() << " were due, the first wrong one at "
+                                              << differ.first - sink.written.begin();
+        EXPECT_EQ(pipe.unanswered, std::vector<std::size_t>{}) << variant;
+        // The workers' reads ask for a block, one thread's for all it can take. A large batch
+        // goes to the workers after a few full reads, and after a long line again; the lines
+        // that come one by one stay on one thread.
+        std::vector<std::size_t> blockReads(batches.size()), lineReads(batches.size());
+        for (const BatchPipe::Ask& ask : pipe.asked) ++(ask.bytes <= limits.blockSize ? blockReads : lineReads)[ask.batch];
+        for (std::size_t batch : {0, 4}) {
+            EXPECT_EQ(lineReads[batch], kFullReadsToHandOver) << batch;
+            EXPECT_GT(blockReads[batch], 0u) << batch;
+        }
+        for (std::size_t batch : {1, 2, 3, 5}) EXPECT_EQ(blockReads[batch], 0u) << batch;
+        EXPECT_LE(pipe.asked.back().bytes, limits.blockSize) << variant;
+    }
 }
 
 // What a run gives when a stop is asked for at read or write number stopAt.

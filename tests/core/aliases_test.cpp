@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/aliases.h"
+#include "tests/common/test_threads.h"
 
 namespace zarvo {
 namespace {
@@ -127,7 +128,7 @@ TEST(aliases, ofAddresses) {
 template <typename F>
 void inParallel(F work) {
     constexpr std::uint32_t kBlock = 4096;
-    const unsigned threads = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
+    const unsigned threads = std::min(16u, testing_threads::testThreads());
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {

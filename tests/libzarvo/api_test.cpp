@@ -200,7 +200,7 @@ TEST_F(libzarvoFiles, detectionFromMemoryAndFromAFileAgree) {
     ASSERT_EQ(zarvo_detect_bytes(image.data(), image.size(), &fromMemory, &e), ZARVO_OK);
     EXPECT_EQ(fromFile.map, ZARVO_MAP_HIROM);
     EXPECT_EQ(fromFile.suggested_map, ZARVO_MAP_SA1);
-    EXPECT_TRUE(fromFile.copier_header && fromFile.has_header && fromFile.checksum_valid);
+    EXPECT_TRUE(fromFile.copier_header && fromFile.has_header && fromFile.checksum_checked && fromFile.checksum_valid);
     EXPECT_EQ(std::string(fromFile.title, fromFile.title_length), "ONE");
     EXPECT_EQ(std::string(fromFile.chip, fromFile.chip_length), "ROM+SA-1+RAM+battery");
     EXPECT_EQ(std::string(fromFile.region, fromFile.region_length), "USA");
@@ -215,9 +215,48 @@ TEST_F(libzarvoFiles, detectionFromMemoryAndFromAFileAgree) {
     EXPECT_EQ(fromMemory.file_size, 0x8200u);
     EXPECT_TRUE(fromMemory.copier_header);
     EXPECT_FALSE(fromMemory.has_header);
+    EXPECT_FALSE(fromMemory.checksum_checked);
     ASSERT_EQ(zarvo_detect_bytes(nullptr, 0, &fromMemory, nullptr), ZARVO_ERROR_UNKNOWN_MAP);
     EXPECT_EQ(zarvo_detect_bytes(nullptr, 1, &fromMemory, nullptr), ZARVO_ERROR_ARGUMENT);
     EXPECT_EQ(zarvo_detect_bytes(blank.data(), 1, nullptr, nullptr), ZARVO_ERROR_ARGUMENT);
+}
+
+// The report of a detection, plain or in JSON.
+std::string reportOf(const zarvo_detection& d, int format) {
+    char report[2048];
+    std::size_t length = 0;
+    if (zarvo_detection_report(&d, format, nullptr, 0, report, sizeof report, &length, nullptr) != ZARVO_OK) return {};
+    return {report, length};
+}
+
+TEST_F(libzarvoFiles, aFileFarLargerThanAnyImageIsNotSummed) {
+    // The cartridge's sum holds for 64 MiB, as the zeros after it add nothing; a byte more is not summed.
+    const std::string path = write("large.sfc", cartridgeImage({kMiB, 0, 0x7FC0, 0x20, 0x02, padded("LARGE", ' ')}));
+    const std::string note = "the file is larger than 64 MiB, far larger than any SNES image";
+    for (const std::uintmax_t size : {std::uintmax_t{ZARVO_LARGEST_SUMMED_FILE}, std::uintmax_t{ZARVO_LARGEST_SUMMED_FILE} + 1}) {
+        fs::resize_file(dir / "large.sfc", size);
+        const bool summed = size == ZARVO_LARGEST_SUMMED_FILE;
+        zarvo_detection d;
+        zarvo_error e;
+        ASSERT_EQ(zarvo_detect_file(path.data(), path.size(), &d, &e), ZARVO_OK) << messageOf(e);
+        EXPECT_EQ(d.file_size, size);
+        EXPECT_EQ(d.map, ZARVO_MAP_EXLOROM);
+        EXPECT_TRUE(d.has_header);
+        EXPECT_EQ(std::string(d.title, d.title_length), "LARGE");
+        EXPECT_EQ(d.checksum_checked, summed);
+        EXPECT_EQ(d.checksum_valid, summed);
+        EXPECT_TRUE(summed || d.image_checksum == 0);
+        EXPECT_EQ(std::string(d.checksum_note, d.checksum_note_length), summed ? "" : note);
+        EXPECT_NE(reportOf(d, ZARVO_REPORT_PLAIN)
+                      .find(summed ? "\nchecksum valid: yes\n" : "\nchecksum valid: not checked (" + note + ")\n"),
+                  std::string::npos)
+            << size;
+        EXPECT_NE(reportOf(d, ZARVO_REPORT_JSON)
+                      .find(summed ? "\"checksumValid\":true,\"checksumNote\":null,"
+                                   : "\"checksumValid\":null,\"checksumNote\":\"" + note + "\","),
+                  std::string::npos)
+            << size;
+    }
 }
 
 TEST_F(libzarvoFiles, aFileThatCannotBeReadSaysWhy) {

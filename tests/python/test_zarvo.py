@@ -143,9 +143,22 @@ class AgainstTheCommandLine(unittest.TestCase):
                 self.assertEqual(found.report(json=True, file=path), as_json, name)
                 facts = json.loads(as_json)
                 self.assertEqual((found.map.name.lower(), found.title, found.chip, found.rom_size, found.checksum_valid,
-                                  found.suggested_map.name.lower(), found.file_size),
+                                  found.checksum_note, found.suggested_map.name.lower(), found.file_size),
                                  (facts["map"], facts["title"], facts["chip"], facts["romSize"], facts["checksumValid"],
-                                  facts["suggestedMap"], facts["fileSize"]), name)
+                                  facts["checksumNote"], facts["suggestedMap"], facts["fileSize"]), name)
+            # A file far larger than any image is not summed: its checksum is neither valid nor not.
+            large = os.path.join(folder, "large.sfc")
+            with open(large, "wb") as out:
+                out.write(cartridge(0x100000, 0x7FC0, 0x30, 0x02, b"LARGE"))
+                out.truncate((64 << 20) + 1)
+            found = zarvo.detect(large)
+            note = "the file is larger than 64 MiB, far larger than any SNES image"
+            self.assertEqual((found.title, found.image_checksum, found.checksum_valid, found.checksum_note),
+                             ("LARGE", None, None, note))
+            self.assertEqual(found.report(), cli("--detect", large).stdout.decode())
+            self.assertEqual(found.report(json=True, file=large), cli("--detect", large, "--json").stdout.decode())
+            self.assertIn("\nchecksum valid: not checked (" + note + ")\n", found.report())
+            self.assertEqual(json.loads(found.report(json=True, file=large))["checksumNote"], note)
 
     def test_failures_say_what_the_command_line_says(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -199,10 +199,59 @@ TEST_F(romFile, inspectionReadsTheHeaderWhereTheWindowFoundItAndChecksTheWholeIm
             EXPECT_EQ(facts.header->developer, 0x33);
             EXPECT_EQ(facts.header->version, 0x02);
             EXPECT_EQ(facts.header->complement, static_cast<std::uint16_t>(~facts.header->checksum));
+            EXPECT_TRUE(facts.checksumChecked);
             EXPECT_EQ(facts.checksumValid, valid);
             EXPECT_EQ(facts.suggestedMap, c.suggested);
             reader.close();
         }
+    }
+}
+
+// An image of any size whose bytes past those given are 0; it counts the bytes read.
+class LargeImage final : public RomImage {
+public:
+    LargeImage(const std::vector<std::uint8_t>& start, std::uint64_t size) : start_(start), size_(size) {}
+    std::uint64_t size() const override { return size_; }
+    std::size_t readBytes(std::uint64_t offset, void* buffer, std::size_t n) override {
+        if (offset >= size_) return 0;
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+        auto* out = static_cast<std::uint8_t*>(buffer);
+        std::fill_n(out, n, 0);
+        if (offset < start_.size())
+            std::copy_n(start_.data() + offset, std::min<std::uint64_t>(n, start_.size() - offset), out);
+        bytesRead += n;
+        return n;
+    }
+    int error() const override { return 0; }
+    std::uint64_t bytesRead = 0;
+
+private:
+    const std::vector<std::uint8_t>& start_;
+    std::uint64_t size_;
+};
+
+TEST(inspectRom, aFileFarLargerThanAnyImageIsNotSummed) {
+    // 64 MiB is summed; a byte more, 4 GiB or 1 TiB tell the header's facts without reading the image.
+    const std::vector<std::uint8_t> rom = cartridgeImage({kMiB, 0, 0x7FC0, 0x20, 0x02, padded("LARGE", ' ')});
+    for (const std::uint64_t size : {kLargestSummedFile, kLargestSummedFile + 1, std::uint64_t{4} << 30, std::uint64_t{1} << 40}) {
+        SCOPED_TRACE(size);
+        LargeImage image(rom, size);
+        CartridgeFacts facts;
+        ASSERT_TRUE(inspectRom(image, facts));
+        EXPECT_EQ(facts.fileSize, size);
+        EXPECT_EQ(facts.detection.mapType, ExLoRom);
+        ASSERT_TRUE(facts.header);
+        EXPECT_EQ(headerTitle(facts.header->title, header::kTitleSize), "LARGE");
+        EXPECT_EQ(facts.suggestedMap, ExLoRom);
+        const bool summed = size == kLargestSummedFile;
+        EXPECT_EQ(facts.checksumChecked, summed);
+        // The zeros past the cartridge add nothing to its sum.
+        EXPECT_EQ(facts.imageChecksum, summed ? sum(rom) : 0);
+        EXPECT_EQ(facts.checksumValid, summed);
+        if (summed)
+            EXPECT_GE(image.bytesRead, size);
+        else
+            EXPECT_LT(image.bytesRead, 1024u);
     }
 }
 

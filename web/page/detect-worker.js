@@ -1,6 +1,6 @@
 // ROM detection off the page's thread. The module's file layer reads the file it was handed a
-// slice at a time, synchronously, as only a worker may; a file of gigabytes is never held whole,
-// and the page goes on converting while its checksum is summed.
+// slice at a time, synchronously, as only a worker may; a file is never held whole, and the page
+// goes on converting while its checksum is summed (one above 64 MiB is not summed at all).
 function startWorker() {
     // The checksum reads the whole image in order, a block at a time: a few large slices cost far
     // less than many small ones.

@@ -215,7 +215,7 @@ async function drop(page, name, bytes) {
     await page.dispatchEvent('main', 'drop', { dataTransfer: transfer });
 }
 
-test('a file of more than 4 GiB is read in slices while the page goes on converting', { timeout: 240000 }, async () => {
+test('a file of more than 4 GiB tells its map and size while the page goes on converting, its checksum not summed', { timeout: 240000 }, async () => {
     const { context, page } = await openPage();
     const path = join(dir, 'huge.smc');
     writeFileSync(path, romImage({ size: MiB, copierHeader: true, mapMode: 0x31, headerAt: 0xFFC0 }));
@@ -229,6 +229,7 @@ test('a file of more than 4 GiB is read in slices while the page goes on convert
     await page.waitForSelector('#facts dt', { timeout: 200000 });
     assert.ok(await page.isChecked('[name=map][value="4"]'), 'ExHiROM: more than 4 MiB');
     assert.match(await page.textContent('#facts'), new RegExp(`file size${2 ** 32 + 0x8200} bytes`));
+    assert.match(await page.textContent('#facts'), /checksum validnot checked \(the file is larger than 64 MiB, far larger than any SNES image\)/);
     await context.close();
 });
 

@@ -108,7 +108,7 @@ test('a file that fails while it is read is not reported on', async () => {
     const { nodeFiles } = await import('./helpers.mjs');
     const read = nodeFiles.read;
     nodeFiles.read = function (offset, n) {
-        if (offset >= 0x40000) throw EIO;  // in the middle of the checksum
+        if (offset + n > 0x40000) throw EIO;  // a read that reaches past 256 KiB: one of the checksum's
         return read.call(this, offset, n);
     };
     try {

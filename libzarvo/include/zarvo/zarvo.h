@@ -218,8 +218,14 @@ ZARVO_API zarvo_status zarvo_aliases(const zarvo_options *options, int side, uin
 #define ZARVO_TITLE_SIZE 64
 #define ZARVO_CHIP_SIZE 32
 #define ZARVO_REGION_SIZE 16
+#define ZARVO_NOTE_SIZE 96
 
-/* What a ROM image's file size and internal header say. */
+/* A file larger than this (64 MiB, far larger than any SNES image) is not summed: its detection
+   tells the header's facts with checksum_checked 0 and the reason in checksum_note. */
+#define ZARVO_LARGEST_SUMMED_FILE (64u * 1024u * 1024u)
+
+/* What a ROM image's file size and internal header say. Fields are only ever added at the end,
+   so that those before keep their places. */
 typedef struct zarvo_detection {
     uint64_t file_size;
     uint64_t rom_size;        /* 1 KiB << the header's ROM size code, when rom_size_known */
@@ -230,10 +236,10 @@ typedef struct zarvo_detection {
     uint32_t header_offset;   /* the file offset of the header below, copier header included */
     uint16_t checksum;
     uint16_t complement;
-    uint16_t image_checksum;  /* the sum of the whole image, as the console sees it */
+    uint16_t image_checksum;  /* the sum of the whole image, as the console sees it (see checksum_checked) */
     uint8_t copier_header;    /* bit 9 of the file size, as the window decides it; set even without a header */
     uint8_t has_header;       /* a valid header was found: everything below describes it */
-    uint8_t checksum_valid;   /* image_checksum equals checksum */
+    uint8_t checksum_valid;   /* image_checksum equals checksum (see checksum_checked) */
     uint8_t rom_size_known;
     uint8_t sram_size_known;
     uint8_t map_mode;
@@ -251,6 +257,12 @@ typedef struct zarvo_detection {
     char title[ZARVO_TITLE_SIZE];    /* ASCII as is, katakana as UTF-8, other bytes "?"; trailing blanks dropped */
     char chip[ZARVO_CHIP_SIZE];      /* "ROM", "ROM+SA-1+RAM+battery", "unknown ($XX)" ... */
     char region[ZARVO_REGION_SIZE];  /* "Japan", "USA", "unknown ($XX)" ... */
+    uint8_t checksum_checked;  /* with a header: the image was summed, and image_checksum and checksum_valid
+                                  tell; 0 for a file larger than ZARVO_LARGEST_SUMMED_FILE, whose bytes are
+                                  not read (both are 0 then), and without a header */
+    size_t checksum_note_length;
+    char checksum_note[ZARVO_NOTE_SIZE];  /* with a header whose image was not summed, why: "the file is larger
+                                             than 64 MiB, far larger than any SNES image"; empty otherwise */
 } zarvo_detection;
 
 /* Detects the map of an image held in memory (size bytes from bytes; bytes may be NULL when size
