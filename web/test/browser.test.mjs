@@ -344,9 +344,15 @@ test('the keyboard alone reaches and works every control, with a visible focus; 
     await page.keyboard.press('Tab');
     assert.deepEqual(await focused(), { id: 'f1', outline: true });
     await page.keyboard.type('c08000');
-    // Enter in a field opens the file chooser, as the window's Enter runs Auto-Detect.
-    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
-    await chooser.setFiles([]);
+    // Enter in a field opens the file chooser, as the window's Enter runs Auto-Detect: the page
+    // clicks its file input. Counted on the input itself: Chromium's chooser interception, which
+    // the file chooser tests use, now and then missed a chooser opened by a key.
+    await page.evaluate(() => {
+        window.fileInputClicks = 0;
+        document.getElementById('file').addEventListener('click', () => window.fileInputClicks++);
+    });
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => window.fileInputClicks), 1);
     await page.keyboard.press('Tab');
     assert.deepEqual(await focused(), { id: 'f2', outline: true });
     await page.keyboard.press('Tab');
