@@ -187,13 +187,28 @@ bool startOnConsole(Child& child, const std::vector<std::string>& args, HANDLE i
     return child.started;
 }
 
+// The place in a file that the program's handle and the test's share, read without moving it:
+// SetFilePointerEx reads the place and sets it again, which undoes a read of the program's that
+// falls between the two (the program then reads those lines twice).
+long long sharedPlace(HANDLE file) {
+    struct {
+        LONG_PTR status;
+        ULONG_PTR information;
+    } io{};  // IO_STATUS_BLOCK
+    LARGE_INTEGER place{};
+    using Query = LONG(WINAPI*)(HANDLE, void*, void*, ULONG, int);
+    static const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    constexpr int kFilePositionInformation = 14;
+    return query && query(file, &io, &place, sizeof place, kFilePositionInformation) >= 0 ? place.QuadPart : 0;
+}
+
 // Waits until the program reads its input, so that it handles Ctrl+C (it sets its handler first):
 // for a file, the place in it that the program's handle and the test's share; for a pipe, more
 // written than the pipe holds.
 void waitUntilReading(const PROCESS_INFORMATION& process, HANDLE file, const Feeder* feeder) {
     for (int tries = 0; tries < 1000 && waitForExit(process, 0) == STILL_ACTIVE; ++tries) {
-        LARGE_INTEGER at{}, zero{};
-        if (feeder ? feeder->programHasRead() : SetFilePointerEx(file, zero, &at, FILE_CURRENT) && at.QuadPart > 0) return;
+        if (feeder ? feeder->programHasRead() : sharedPlace(file) > 0) return;
         Sleep(10);
     }
 }
