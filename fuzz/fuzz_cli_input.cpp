@@ -101,11 +101,21 @@ public:
         return static_cast<long>(count);
     }
 
+    // As a pipe whose writer now and then falls behind: a wait for more input now and then
+    // finds none.
+    void fallBehindNowAndThen(std::uint32_t seed) {
+        behind_ = Cuts{seed};
+        fallsBehind_ = true;
+    }
+    bool awaitReadable(int) override { return !fallsBehind_ || behind_.next() % 5 != 0; }
+
 private:
     std::string_view rest_;
     Cuts cuts_;
     int failWith_;
     std::size_t stopAt_, reads_ = 0;
+    Cuts behind_{0};
+    bool fallsBehind_ = false;
 };
 
 // The lines of the input as the converter must see them.
@@ -386,6 +396,22 @@ Result runParallel(const ConverterSettings& settings, std::string_view input, co
     return result;
 }
 
+// Through a pipe of pipeCapacity bytes whose writer is ahead now and then: the lines go over to
+// the workers and back.
+Result runPiped(const ConverterSettings& settings, std::string_view input, std::size_t pipeCapacity,
+                const ParallelLimits& limits, const Streams& streams) {
+    StringSink sink(Cuts{streams.cutSeed}, std::nullopt);
+    StringSource source(input, Cuts{~streams.cutSeed}, streams.readError, streams.stopAt);
+    source.fallBehindNowAndThen(streams.cutSeed / 7);
+    Output out(sink, limits.outputSize);
+    Result result;
+    result.readResult = convertPipedLines(settings, source, out, pipeCapacity, limits);
+    out.flush();
+    result.out = std::move(sink.written);
+    requestStop(0);
+    return result;
+}
+
 // Every input line gave its result line, and the output ends with a line end. A failed read
 // ends the run: the lines read whole before it are converted; a last line without its end is
 // dropped, or finished when part of its result was out already.
@@ -477,6 +503,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(many.out == one.out, "the parallel path gave %zu bytes, one thread %zu", many.out.size(),
                    one.out.size());
         if (more & 2) checkStopped(runParallel(settings, input, limits, stopped), one, "parallel");
+        // Reads of 1 to 97 bytes: a pipe of at most 8 is full most of the time.
+        const std::size_t pipeCapacity = 1 + c / 96 % 8;
+        const Result piped = runPiped(settings, input, pipeCapacity, limits, streams);
+        FUZZ_CHECK(piped.readResult == one.readResult, "piped read result %d, one thread %d", piped.readResult,
+                   one.readResult);
+        FUZZ_CHECK(piped.out == one.out, "the piped path gave %zu bytes, one thread %zu", piped.out.size(),
+                   one.out.size());
+        if (more & 2) checkStopped(runPiped(settings, input, pipeCapacity, limits, stopped), one, "piped");
     }
 
     if (flags & 16) {
